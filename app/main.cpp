@@ -1,0 +1,12 @@
+// SelectSQL: the program entry.
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Selection"));
+    window.show();
+    return app.exec();
+}

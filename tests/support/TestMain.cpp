@@ -1,0 +1,21 @@
+// main() of every test executable: a QApplication on the offscreen platform
+// (unless the caller chose another), and a private configuration home so that
+// no test ever reads or writes the user's own registry store.
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QTemporaryDir home;
+    setenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit().constData(), 1);
+    setenv("MIRVANE_MACHINE_REGISTRY", (home.path() + "/machine/HKEY_LOCAL_MACHINE.reg").toLocal8Bit().constData(),
+           1);
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
