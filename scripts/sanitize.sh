@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds in build-asan with AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs the tests there (with the loopback server). Extra arguments go to ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+export BUILD_DIR=build-asan
+BUILD_TYPE=Debug bash scripts/build.sh -DSELECTSQL_SANITIZE=ON -DSELECTSQL_BENCH=OFF
+# Qt and fontconfig keep caches alive until exit; leaks are not what this run looks for.
+export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+trap '$SUDO bash scripts/fbserver.sh stop' EXIT
+while IFS='=' read -r name value; do
+    export "$name=$value"
+done < <($SUDO bash scripts/fbserver.sh start)
+ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 "$@"
