@@ -12,6 +12,7 @@
 #include "tools/AnsiText.h"
 
 #include <cstdint>
+#include <memory>
 
 enum class RegistryRoot { CurrentUser, LocalMachine };
 
@@ -48,5 +49,5 @@ public:
 
 private:
     struct Impl;
-    Impl* m_impl;
+    std::unique_ptr<Impl> m_impl;
 };
