@@ -1,13 +1,15 @@
 #pragma once
 // Small shared functions: cutting and filling texts to a width, path joining,
 // the executable's folder, an INI read that writes missing defaults back, a
-// registry read with a default, a date-time stamp for file names.
+// registry read with a default, a date-time stamp for file names; and the
+// 8-bit text-file helpers that the profile files and the registry store share.
 
 #include "tools/AnsiText.h"
 
 #include <QDateTime>
 
 #include <cstdint>
+#include <vector>
 
 enum class RegistryRoot;
 
@@ -39,3 +41,36 @@ AnsiString ReadRegistryString(RegistryRoot root, const AnsiString& key, const An
 // `defaultValue`. A failed write raises "Impossible d'écrire dans <file>".
 AnsiString ReadIniValue(const AnsiString& file, const AnsiString& section, const AnsiString& key,
                         const AnsiString& defaultValue);
+
+// ---- Helpers shared by the profile-file engine and the registry store ----
+
+// True when `a` and `b` are the same text, letter case ignored (accented
+// letters of the code page included: "é" matches "É").
+bool AnsiSameText(const AnsiString& a, const AnsiString& b);
+// `text` without the blanks (space, tab, CR, vertical tab, form feed) at both ends.
+AnsiString TrimBlanks(const AnsiString& text);
+
+// One line of an 8-bit text file with its own line break ("\r\n", "\n", or ""
+// for a last line without one), so that a file is rewritten byte for byte
+// apart from the lines that change.
+struct TextLine {
+    AnsiString text;
+    AnsiString end;
+};
+struct TextLines {
+    std::vector<TextLine> lines;
+    // The break of the file's first line, given to new lines ("\r\n" for a
+    // file without any line break).
+    AnsiString lineEnd = "\r\n";
+};
+TextLines SplitTextLines(const std::string& bytes);
+std::string JoinTextLines(const TextLines& text);
+// Appends `line` with the file's line break, first ending an unfinished last line.
+void AppendTextLine(TextLines& text, const AnsiString& line);
+
+// The whole content of `path`; false when it cannot be read (missing, a folder, ...).
+bool ReadFileBytes(const AnsiString& path, std::string& bytes);
+// Replaces `path` whole with `bytes`: a temporary file in the same folder,
+// renamed over the old one, which keeps its permissions. The folder must
+// exist. False when any step fails; the old file is then unchanged.
+bool ReplaceFileBytes(const AnsiString& path, const std::string& bytes);
