@@ -341,8 +341,8 @@ bool KeyExists(const RegFile& file, RegistryRoot root, const AnsiString& relativ
     return false;
 }
 
-// Adds the sections of the key and of its missing parents at the end of the
-// file, each followed by a blank line, as regedit lists a tree.
+// Adds the section of the key, and of its parents that do not exist yet, at
+// the end of the file, each followed by a blank line, as regedit lists a tree.
 RegKey& CreateKey(RegFile& file, RegistryRoot root, const AnsiString& relative)
 {
     if (file.preamble.empty() && file.keys.empty())
@@ -352,7 +352,10 @@ RegKey& CreateKey(RegFile& file, RegistryRoot root, const AnsiString& relative)
         const size_t slash = relative.find('\\', from);
         const AnsiString part = relative.substr(0, slash);
         const AnsiString fullPath = FullKeyPath(root, part);
-        if (!FindKey(file, fullPath)) {
+        // A parent that its other children already make exist needs no section.
+        const bool present = slash == AnsiString::npos ? FindKey(file, fullPath) != nullptr
+                                                       : KeyExists(file, root, part);
+        if (!present) {
             // A key that ends the file without a blank line gets one first.
             if (!file.keys.empty()) {
                 auto& items = file.keys.back().items;

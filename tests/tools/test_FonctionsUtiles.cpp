@@ -1,0 +1,194 @@
+// Tests of the small shared functions: cutting and padding, path joining, the
+// executable's folder, date-time stamps, the registry read with a default and
+// the INI read that writes missing defaults back.
+#include "tools/Errors.h"
+#include "tools/FonctionsUtiles.h"
+#include "tools/RegistryStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string FileBytes(const AnsiString& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void WriteBytes(const AnsiString& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+} // namespace
+
+TEST(FonctionsUtiles, PaddingToAWidth)
+{
+    struct Case {
+        const char* text;
+        uint16_t width;
+        const char* right;
+        const char* left;
+    };
+    for (const Case& c : {Case{"abc", 5, "abc00", "00abc"}, Case{"abcdef", 4, "abcd", "cdef"},
+                          Case{"abc", 0, "", ""}, Case{"", 3, "000", "000"}, Case{"abc", 3, "abc", "abc"}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(PadRightTo(c.text, c.width, '0'), c.right);
+        EXPECT_EQ(PadLeftTo(c.text, c.width, '0'), c.left);
+    }
+    EXPECT_EQ(PadRightTo("x", 65535, ' ').size(), 65535u);
+}
+
+TEST(FonctionsUtiles, LeftAndRightCharsKeepTheWholeTextWhenShorter)
+{
+    EXPECT_EQ(LeftChars("abc", 2), "ab");
+    EXPECT_EQ(LeftChars("abc", 9), "abc");
+    EXPECT_EQ(LeftChars("abc", 0), "");
+    EXPECT_EQ(LeftChars("abc", -1), "");
+    EXPECT_EQ(RightChars("abc", 2), "bc");
+    EXPECT_EQ(RightChars("abc", 3), "abc");
+    EXPECT_EQ(RightChars("abc", 9), "abc");
+    EXPECT_EQ(RightChars("abc", 0), "");
+    EXPECT_EQ(RightChars("abc", -2), "");
+    EXPECT_EQ(RepeatChar(0, '='), "");
+    EXPECT_EQ(RepeatChar(3, '='), "===");
+}
+
+TEST(FonctionsUtiles, JoinPathNameAddsOneSeparator)
+{
+    struct Case {
+        const char* directory;
+        const char* name;
+        const char* path;
+    };
+    for (const Case& c : {Case{"/opt/data", "x.ini", "/opt/data/x.ini"}, Case{"/opt/data/", "x.ini", "/opt/data/x.ini"},
+                          Case{"D:\\Apps\\Mirvane\\", "Mirvane.ini", "D:\\Apps\\Mirvane\\Mirvane.ini"},
+                          Case{"C:\\Mirvane", "Mirvane.ini", "C:\\Mirvane/Mirvane.ini"}, Case{"", "x.ini", "x.ini"},
+                          Case{"/opt/data", "", "/opt/data"}, Case{"", "", ""}}) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(JoinPathName(c.directory, c.name), c.path);
+    }
+}
+
+TEST(FonctionsUtiles, ExeDirectoryIsTheFolderOfTheRunningProgram)
+{
+    const AnsiString expected = QStringToAnsi(QCoreApplication::applicationDirPath()) + "/";
+    EXPECT_EQ(ExeDirectory(), expected);
+    EXPECT_EQ(ExeRelativePath("Mirvane.ini"), expected + "Mirvane.ini");
+}
+
+TEST(FonctionsUtiles, DateTimeStampForFileNames)
+{
+    EXPECT_EQ(DateTimeStamp(QDateTime(QDate(2026, 12, 7), QTime(9, 5))), "2026.12.07_09H05");
+    EXPECT_EQ(DateTimeStamp(QDateTime(QDate(2026, 1, 31), QTime(23, 59, 59))), "2026.01.31_23H59");
+    // The null date-time stands for "now": the stamp is taken between two
+    // readings of the clock, and both give a stamp of the same shape.
+    const AnsiString before = DateTimeStamp(QDateTime::currentDateTime());
+    const AnsiString now = DateTimeStamp();
+    const AnsiString after = DateTimeStamp(QDateTime::currentDateTime());
+    EXPECT_TRUE(now == before || now == after) << now;
+}
+
+TEST(FonctionsUtiles, AnsiSameTextIgnoresTheCaseOfAccentedLetters)
+{
+    EXPECT_TRUE(AnsiSameText("General", "GENERAL"));
+    EXPECT_TRUE(AnsiSameText(Ansi("Général"), Ansi("GÉNÉRAL")));
+    EXPECT_FALSE(AnsiSameText("General", Ansi("Général")));
+    EXPECT_FALSE(AnsiSameText("abc", "abcd"));
+    EXPECT_EQ(TrimBlanks(" \t a b \r"), "a b");
+    EXPECT_EQ(TrimBlanks(" \t "), "");
+}
+
+TEST(FonctionsUtiles, TextLinesKeepEachLineBreak)
+{
+    for (const std::string bytes : {"", "a", "a\r\nb\r\n", "a\nb", "a\r\nb\nc\r\n", "\n\n", "a\r\r\nb"}) {
+        SCOPED_TRACE(bytes);
+        EXPECT_EQ(JoinTextLines(SplitTextLines(bytes)), bytes);
+    }
+    EXPECT_EQ(SplitTextLines("a\nb\r\n").lineEnd, "\n");
+    EXPECT_EQ(SplitTextLines("a\r\nb\n").lineEnd, "\r\n");
+    TextLines text = SplitTextLines("a\nb");
+    AppendTextLine(text, "c");
+    EXPECT_EQ(JoinTextLines(text), "a\nb\nc\n");
+    TextLines fresh = SplitTextLines("");
+    AppendTextLine(fresh, "x");
+    EXPECT_EQ(JoinTextLines(fresh), "x\r\n");
+}
+
+class ReadIniValueTest : public ::testing::Test {
+protected:
+    QTemporaryDir m_dir;
+    AnsiString Path(const char* name) const { return QStringToAnsi(m_dir.filePath(name)); }
+};
+
+TEST_F(ReadIniValueTest, PresentKeyIsReadAndFileLeftAlone)
+{
+    const AnsiString ini = Path("Mirvane.ini");
+    const std::string before = "[General]\r\nBaseName = /data/x.gdb\r\nVide=\r\n";
+    WriteBytes(ini, before);
+    EXPECT_EQ(ReadIniValue(ini, "general", "basename", "d"), "/data/x.gdb");
+    // Present but empty: the default, and no write.
+    EXPECT_EQ(ReadIniValue(ini, "General", "Vide", "defaut"), "defaut");
+    EXPECT_EQ(FileBytes(ini), before);
+}
+
+TEST_F(ReadIniValueTest, MissingKeyIsWrittenWithItsDefault)
+{
+    const AnsiString ini = Path("Mirvane.ini");
+    WriteBytes(ini, "[General]\r\nA=1\r\n\r\n[Autre]\r\nB=2\r\n");
+    EXPECT_EQ(ReadIniValue(ini, "General", "ServerExePath", Ansi("C:\\Program Files\\é")), Ansi("C:\\Program Files\\é"));
+    EXPECT_EQ(FileBytes(ini), Ansi("[General]\r\nA=1\r\nServerExePath=C:\\Program Files\\é\r\n\r\n[Autre]\r\nB=2\r\n"));
+    // A missing file is created by the first read of a missing key.
+    const AnsiString fresh = Path("neuf.ini");
+    EXPECT_EQ(ReadIniValue(fresh, "General", "K", "v"), "v");
+    EXPECT_EQ(FileBytes(fresh), "[General]\r\nK=v\r\n");
+}
+
+TEST_F(ReadIniValueTest, AFailedWriteIsRaised)
+{
+    const AnsiString ini = Path("absent/Mirvane.ini");
+    try {
+        ReadIniValue(ini, "General", "K", "v");
+        FAIL() << "no error raised";
+    } catch (const EMirvaneError& e) {
+        EXPECT_EQ(e.Message(), Ansi("Impossible d'écrire dans ") + ini);
+    }
+    EXPECT_FALSE(QDir(m_dir.filePath("absent")).exists());
+}
+
+class ReadRegistryStringTest : public ::testing::Test {
+protected:
+    void SetUp() override { QFile::remove(AnsiToQString(RegistryFilePath(RegistryRoot::LocalMachine))); }
+    void TearDown() override { SetUp(); }
+};
+
+TEST_F(ReadRegistryStringTest, ValueOrDefault)
+{
+    const AnsiString key = "SOFTWARE\\Borland\\InterBase\\CurrentVersion";
+    const AnsiString fallback = "C:\\Program Files\\Borland\\InterBase\\bin";
+    // No store, no key: the default, and nothing is created.
+    EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, key, "ServerDirectory", fallback), fallback);
+    EXPECT_FALSE(QFile::exists(AnsiToQString(RegistryFilePath(RegistryRoot::LocalMachine))));
+
+    TRegistry registry(RegistryRoot::LocalMachine);
+    ASSERT_TRUE(registry.OpenKey(key, true));
+    registry.WriteString("ServerDirectory", "/opt/firebird");
+    registry.WriteString("Vide", "");
+    registry.WriteInteger("Nombre", 3);
+    registry.CloseKey();
+
+    EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, key, "serverdirectory", fallback), "/opt/firebird");
+    EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, key, "Vide", fallback), fallback);
+    EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, key, "Absente", fallback), fallback);
+    EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, key, "Nombre", fallback), fallback);
+    EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, "SOFTWARE\\Autre", "ServerDirectory", fallback),
+              fallback);
+}
