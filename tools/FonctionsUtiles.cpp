@@ -185,7 +185,10 @@ bool ReplaceFileBytes(const AnsiString& path, const std::string& bytes)
     QSaveFile file(AnsiToQString(path));
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size())) {
+    // QSaveFile buffers the bytes and its commit renames the temporary file
+    // even when writing it out fails (disk full, size limit): flush first.
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
+        !file.flush()) {
         file.cancelWriting();
         return false;
     }
