@@ -110,7 +110,9 @@ private:
 class ComponentReader
 {
 public:
+    // The reader looks at `data` without copying it: the bytes must outlive it.
     explicit ComponentReader(std::string_view data) : m_data(data) {}
+    explicit ComponentReader(std::string&&) = delete;
 
     // A new component made from the next record by its registered class,
     // with its properties and children; it has no owner.
