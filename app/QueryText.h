@@ -1,0 +1,23 @@
+#pragma once
+// The SQL text of a selection, built from the lines the operator typed: blank
+// lines are dropped and every other line is appended, unchanged, after one
+// space, so the query reaches the server as a single line.
+
+#include "tools/AnsiText.h"
+
+#include <QString>
+
+#include <vector>
+
+// True when `line` holds nothing but blanks and control characters (every byte
+// up to and including the space).
+bool IsBlankLine(const AnsiString& line);
+
+// " " + line for every line that is not blank, in order: an empty text when
+// every line is blank; otherwise a text starting with a space and holding no
+// line break.
+AnsiString BuildQueryText(const std::vector<AnsiString>& lines);
+
+// The lines of a text area's text, in the program's 8-bit text: every line
+// break (LF, and the line separator a pasted text may hold) ends a line.
+std::vector<AnsiString> TextAreaLines(const QString& text);
