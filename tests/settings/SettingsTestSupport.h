@@ -1,0 +1,118 @@
+#pragma once
+// Shared pieces of the settings tests: a fixture with a fresh registry store,
+// a temporary folder for settings files and a recorder of the messages shown,
+// plus whole-file helpers and a scoped limit on file sizes that makes file
+// writes of this process fail for real.
+
+#include "settings/MirvaneIniU.h"
+#include "tools/AnsiText.h"
+#include "tools/Constantes.h"
+#include "tools/FonctionsUtiles.h"
+#include "tools/RegistryStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
+#include <vector>
+
+inline std::string ReadWholeFile(const AnsiString& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteWholeFile(const AnsiString& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+inline bool PathExists(const AnsiString& path)
+{
+    return QFile::exists(QString::fromLocal8Bit(path));
+}
+
+inline void RemovePath(const AnsiString& path)
+{
+    const QString name = QString::fromLocal8Bit(path);
+    if (QFileInfo(name).isDir())
+        QDir(name).removeRecursively();
+    else
+        QFile::remove(name);
+}
+
+// Lines joined with CR LF after each, as the settings files are written.
+inline std::string CrLfLines(std::initializer_list<const char*> lines)
+{
+    std::string text;
+    for (const char* line : lines)
+        text += std::string(line) + "\r\n";
+    return text;
+}
+
+// While alive, no file of this process may grow beyond `bytes`: writes past it
+// fail (EFBIG) instead of raising SIGXFSZ.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limited = m_previous;
+        limited.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+class SettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        RemovePath(RegistryFilePath(RegistryRoot::CurrentUser));
+        RemovePath(RegistryFilePath(RegistryRoot::LocalMachine));
+        RemovePath(ExeRelativePath(SettingsFileName()));
+        m_previousHandler = SetMessageHandler([this](const AnsiString& text) { m_messages.push_back(text); });
+    }
+
+    void TearDown() override
+    {
+        SetMessageHandler(m_previousHandler);
+        RemovePath(ExeRelativePath(SettingsFileName()));
+    }
+
+    AnsiString Folder() const { return m_dir.path().toLocal8Bit().toStdString(); }
+    AnsiString IniPath() const { return Folder() + "/" + SettingsFileName(); }
+
+    // Points the registry's install folder at `folder`.
+    static void SetInstallPath(const AnsiString& folder)
+    {
+        TRegistry registry(RegistryRoot::CurrentUser);
+        ASSERT_TRUE(registry.OpenKey(RegistryKeyPath(), true));
+        registry.WriteString("InstallPath", folder);
+    }
+
+    QTemporaryDir m_dir;
+    std::vector<AnsiString> m_messages;
+    MessageHandler m_previousHandler;
+};
