@@ -17,6 +17,7 @@
 class FbDatabase;
 class FbTransaction;
 class FbStatement;
+class TSQLQuery;
 struct FbConnectOptions;
 
 // An ordered list of "name=value" lines. Names are looked up without regard to
@@ -105,7 +106,8 @@ private:
 class TRowSink
 {
 public:
-    virtual void Describe(FbStatement& statement) = 0;
+    // `blobLimit`: bytes to read of each blob, -1 for all.
+    virtual void Describe(FbStatement& statement, long long blobLimit) = 0;
     virtual void Row(FbStatement& statement) = 0;
 
 protected:
@@ -132,6 +134,7 @@ public:
     std::function<void(FbStatement&)> AfterOpen;
 
 private:
+    friend class TSQLConnection;
     QPointer<TSQLConnection> m_connection;
     long long m_blobLimit = -1;
 };

@@ -20,6 +20,7 @@ class TSQLConnection;
 class TSQLQuery;
 class TTarnClientDataSet;
 class TColumnLoader;
+class FbStatement;
 
 // Kinds of fields, one per kind of column the server describes.
 enum class TFieldType {
@@ -180,6 +181,9 @@ public:
     void SetIdKeyOnly(bool value);
     // True once key-only updating is in force (a true IdKeyOnly is never undone).
     bool KeyOnlyUpdates() const { return m_keyOnlyUpdates; }
+    // True when the last open of the internal query found a field "ID" and
+    // MarkIdKey made it the key of sent-back rows.
+    bool IdFieldIsKey() const { return m_idFieldIsKey; }
 
     bool CommitEachAction = true;
     bool DefaultReconcileError = false;
@@ -211,12 +215,15 @@ private:
     void FetchAll();
     void ClearData();
     template <typename F> void Guarded(F&& step);
+    void MarkIdKey(const FbStatement& statement);
     AnsiString MissingProviderMessage() const;
 
-    std::unique_ptr<TSQLQuery> m_query;
+    // One internal query per SetConnection call; the last one is in use.
+    std::vector<std::unique_ptr<TSQLQuery>> m_queries;
     TSQLConnection* m_connection = nullptr;
     bool m_idKeyOnly = false;
     bool m_keyOnlyUpdates = false;
+    bool m_idFieldIsKey = false;
     AnsiString m_commandText;
 
     bool m_active = false;
