@@ -17,9 +17,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 
 inline std::string ReadWholeFile(const AnsiString& path)
@@ -83,12 +87,36 @@ private:
     void (*m_previousHandler)(int) = nullptr;
 };
 
+// Holds an exclusive lock shared by every settings test program: they all
+// live in one folder, and a settings file beside the program is seen by all
+// of them, so one test at a time uses that folder.
+class ExeFolderLock
+{
+public:
+    ExeFolderLock() : m_fd(::open(ExeRelativePath("settings-tests.lock").c_str(), O_RDWR | O_CREAT, 0644))
+    {
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_EX);
+    }
+    ~ExeFolderLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    ExeFolderLock(const ExeFolderLock&) = delete;
+    ExeFolderLock& operator=(const ExeFolderLock&) = delete;
+
+private:
+    int m_fd;
+};
+
 class SettingsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
+        m_lock = std::make_unique<ExeFolderLock>();
         RemovePath(RegistryFilePath(RegistryRoot::CurrentUser));
         RemovePath(RegistryFilePath(RegistryRoot::LocalMachine));
         RemovePath(ExeRelativePath(SettingsFileName()));
@@ -99,6 +127,7 @@ protected:
     {
         SetMessageHandler(m_previousHandler);
         RemovePath(ExeRelativePath(SettingsFileName()));
+        m_lock.reset();
     }
 
     AnsiString Folder() const { return m_dir.path().toLocal8Bit().toStdString(); }
@@ -112,6 +141,7 @@ protected:
         registry.WriteString("InstallPath", folder);
     }
 
+    std::unique_ptr<ExeFolderLock> m_lock;
     QTemporaryDir m_dir;
     std::vector<AnsiString> m_messages;
     MessageHandler m_previousHandler;
