@@ -1,0 +1,151 @@
+// The application's error display: exceptions escaping event handlers shown in
+// the real error box while the event loop goes on; the start-up error box; the
+// message dialog behind DisplayMessage.
+#include "ui/Application.h"
+
+#include "TestApplicationMain.h"
+#include "support/ModalDriver.h"
+#include "tools/Constantes.h"
+#include "tools/Errors.h"
+#include "ui/ACTIVESKINLib_TLB.h"
+#include "ui/FormShowMessage.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+struct BoxSeen
+{
+    bool shown = false;
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+
+// Runs `throwing` from the event loop, reads the error box it leads to and
+// closes it with its OK button; then checks that the loop goes on.
+BoxSeen ThrowFromASlot(std::function<void()> throwing)
+{
+    BoxSeen seen;
+    ModalGuard guard;
+    WhenModal([&seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box)
+            return;
+        seen = {true, box->windowTitle(), box->text(), box->icon()};
+        box->button(QMessageBox::Ok)->click();
+    });
+    QEventLoop loop;
+    bool carriedOn = false;
+    QTimer::singleShot(0, qApp, std::move(throwing));
+    QTimer::singleShot(0, qApp, [&] {
+        carriedOn = true;
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_TRUE(carriedOn);
+    EXPECT_FALSE(guard.Fired());
+    return seen;
+}
+
+} // namespace
+
+TEST(Application, FullStopRule)
+{
+    struct Case
+    {
+        AnsiString message, shown;
+    };
+    const Case cases[] = {
+        {"Table inconnue", "Table inconnue."},
+        {"Fin.", "Fin."},
+        {"Vraiment ?", "Vraiment ?."},  // '?' sorts after '.'
+        {"Attention !", "Attention !"}, // '!' sorts before '.'
+        {"Erreur 42", "Erreur 42."},
+        {"Chemin /tmp/", "Chemin /tmp/."},
+        {"Trop (voir log)", "Trop (voir log)"},
+        {"Fin -", "Fin -"},
+        {"Espace ", "Espace "},
+        {Ansi("Accès refusé"), Ansi("Accès refusé.")}, // accented letters sort after '.' as bytes
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WithFullStop(c.message), c.shown) << AnsiToUtf8(c.message);
+}
+
+TEST(Application, AnExceptionFromASlotIsShownAndTheLoopGoesOn)
+{
+    struct Case
+    {
+        std::function<void()> raise;
+        QString shown;
+    };
+    const Case cases[] = {
+        {[] {
+             throw EMirvaneError(Ansi("Impossible de créer le fichier \"/x/y\". No such file or directory"));
+         },
+         QString::fromUtf8("Impossible de créer le fichier \"/x/y\". No such file or directory.")},
+        {[] { throw EMirvaneError("Fin."); }, "Fin."},
+        {[] { throw EMirvaneError("Attention !"); }, "Attention !"},
+        {[] { throw EMirvaneError("Ligne 1\rLigne 2"); }, "Ligne 1\nLigne 2."},
+        {[] { throw std::runtime_error("connexion perdue"); }, "connexion perdue."},
+        {[] { throw 42; }, "Exception inconnue."},
+    };
+    for (const Case& c : cases) {
+        BoxSeen seen = ThrowFromASlot(c.raise);
+        ASSERT_TRUE(seen.shown) << c.shown.toStdString();
+        EXPECT_EQ(seen.title, "SelectSQL");
+        EXPECT_EQ(seen.icon, QMessageBox::Critical);
+        EXPECT_EQ(seen.text, c.shown);
+    }
+}
+
+TEST(Application, TheStartupErrorBoxNamesTheErrorAndEndsWithStatusOne)
+{
+    BoxSeen seen;
+    ModalGuard guard;
+    WhenModal([&seen](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        seen = {true, box->windowTitle(), box->text(), box->icon()};
+        box->button(QMessageBox::Ok)->click();
+    });
+    const int status = ShowStartupError(EMirvaneError(Ansi("Fichier Mirvane.ini non trouvé")));
+    EXPECT_EQ(status, 1);
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.title, QString::fromUtf8("Erreur d'application"));
+    EXPECT_EQ(seen.icon, QMessageBox::Critical);
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    const QRegularExpression expected("^Exception EMirvaneError dans le module " +
+                                      QRegularExpression::escape(program) + " dans [0-9A-F]{16}\\.\n" +
+                                      QString::fromUtf8("Fichier Mirvane\\.ini non trouvé\\.$"));
+    EXPECT_TRUE(expected.match(seen.text).hasMatch()) << seen.text.toStdString();
+}
+
+TEST(Application, DisplayMessageShowsTheMessageDialogOnceInstalled)
+{
+    InstallMessageDialog();
+    QString caption;
+    QString title;
+    ModalGuard guard;
+    WhenModal([&](QWidget* modal) {
+        auto* form = qobject_cast<TShowMessageForm*>(modal);
+        ASSERT_NE(form, nullptr);
+        title = form->windowTitle();
+        caption = QString::fromStdU16String(form->SkinLabel1->Caption());
+        form->BtnOK->click();
+    });
+    DisplayMessage(Ansi("Exportation terminée"));
+    SetMessageHandler(nullptr);
+    EXPECT_FALSE(guard.Fired());
+    EXPECT_EQ(title, "Mirvane");
+    EXPECT_EQ(caption, QString::fromUtf8("Exportation terminée"));
+}

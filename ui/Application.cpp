@@ -1,0 +1,90 @@
+// The application object and its error boxes; see Application.h.
+#include "ui/Application.h"
+
+#include "tools/Constantes.h"
+#include "tools/Errors.h"
+#include "ui/Controls.h"
+#include "ui/FormShowMessage.h"
+
+#include <QMessageBox>
+
+#include <cinttypes>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+void ShowErrorBox(const QString& title, const AnsiString& text)
+{
+    if (!qApp) {
+        // No application to show a window with: the text goes to standard error.
+        std::fprintf(stderr, "%s\n", AnsiToUtf8(text).c_str());
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, title, WithLineBreaks(AnsiToQString(text)), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+AnsiString ProgramFileName()
+{
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? AnsiString() : QStringToAnsi(QString::fromStdString(exe.filename().string()));
+}
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    RegisterFontSubstitutions();
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        ShowException(error);
+    } catch (...) {
+        // Something that is not an error of the program: still an error box,
+        // never the end of the program.
+        ShowException(EMirvaneError("Exception inconnue"));
+    }
+    return false;
+}
+
+AnsiString WithFullStop(const AnsiString& message)
+{
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + ".";
+    return message;
+}
+
+void ShowException(const std::exception& error)
+{
+    ShowErrorBox(QString::fromLatin1(ApplicationTitle), WithFullStop(ExceptionMessage(error)));
+}
+
+AnsiString StartupErrorText(const std::exception& error, const void* address)
+{
+    char where[2 * sizeof(void*) + 1];
+    std::snprintf(where, sizeof where, "%0*" PRIXPTR, static_cast<int>(2 * sizeof(void*)),
+                  reinterpret_cast<std::uintptr_t>(address));
+    return "Exception " + ExceptionClassName(error) + " dans le module " + ProgramFileName() + " dans " +
+           where + ".\r" + WithFullStop(ExceptionMessage(error));
+}
+
+__attribute__((noinline)) int ShowStartupError(const std::exception& error)
+{
+    // The code address shown is where start-up called this function.
+    ShowErrorBox(QStringLiteral("Erreur d'application"),
+                 StartupErrorText(error, __builtin_return_address(0)));
+    return 1;
+}
+
+void InstallMessageDialog()
+{
+    SetMessageHandler([](const AnsiString& text) { ShowMessageDialog(text); });
+}

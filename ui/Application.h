@@ -1,0 +1,45 @@
+#pragma once
+// The program's application object and its error display: an exception that
+// escapes an event handler is shown in an error box and the event loop goes
+// on; an exception that escapes start-up is shown in the "Erreur d'application"
+// box, after which the program ends with status 1.
+
+#include "tools/AnsiText.h"
+
+#include <QApplication>
+
+#include <exception>
+
+class TApplication : public QApplication
+{
+    Q_OBJECT
+public:
+    TApplication(int& argc, char** argv);
+
+    // Delivers the event; an exception escaping its handler is shown by
+    // ShowException and the event counts as not handled.
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The title of the program's error boxes.
+inline constexpr const char* ApplicationTitle = "SelectSQL";
+
+// `message` with a full stop added when its last byte sorts after "."
+// (letters, digits, accented letters, ...); an empty message stays empty.
+AnsiString WithFullStop(const AnsiString& message);
+
+// The application's default error display: the exception's message (with the
+// full stop rule) in a modal error box titled "SelectSQL".
+void ShowException(const std::exception& error);
+
+// The text of the start-up error box: "Exception <kind> dans le module
+// <program file> dans <address>.", a line break and the message with the full
+// stop rule.
+AnsiString StartupErrorText(const std::exception& error, const void* address);
+
+// Shows the start-up error box ("Erreur d'application") for `error` and
+// returns the program's exit status, 1. main() returns what it gives.
+int ShowStartupError(const std::exception& error);
+
+// Makes DisplayMessage show its texts in the message dialog.
+void InstallMessageDialog();
