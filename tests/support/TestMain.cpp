@@ -6,6 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
+
+// The application object of a test program. A test file may define its own
+// (for instance the program's TApplication, whose notify shows the errors that
+// escape event handlers); without one it is a plain QApplication.
+__attribute__((weak)) std::unique_ptr<QApplication> CreateTestApplication(int& argc, char** argv)
+{
+    return std::make_unique<QApplication>(argc, argv);
+}
 
 int main(int argc, char** argv)
 {
@@ -15,7 +24,7 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit().constData(), 1);
     setenv("MIRVANE_MACHINE_REGISTRY", (home.path() + "/machine/HKEY_LOCAL_MACHINE.reg").toLocal8Bit().constData(),
            1);
-    QApplication app(argc, argv);
+    std::unique_ptr<QApplication> app = CreateTestApplication(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
