@@ -1,0 +1,314 @@
+// The SQL connection: its parameter list, the parameters reaching the server
+// (embedded engine and the loopback server), failed connects and a link lost
+// under a live connection (through a local TCP relay that the test cuts).
+#include "support/FirebirdTestDb.h"
+#include "data/FbDriver.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+AnsiString Value(TSQLConnection& connection, const AnsiString& sql)
+{
+    TTarnClientDataSet ds(nullptr, &connection);
+    ds.OpenSQL(sql);
+    return ds.Fields(0).AsString();
+}
+
+TEST(ParamList, SetReplacesTheFirstMatchAppendsOrRemoves)
+{
+    TParamList params{"DriverName=Interbase", "SQLDialect=3", "User_Name=client", "sqldialect=1"};
+    EXPECT_EQ(params.Value("SqlDialect"), "3");
+    EXPECT_EQ(params.Value("Absent"), "");
+    params.SetValue("SQLDIALECT", "1");
+    EXPECT_EQ(params.Strings(1), "SQLDIALECT=1");
+    EXPECT_EQ(params.Strings(3), "sqldialect=1") << "only the first match changes";
+    params.SetValue("Password", "pomelo");
+    EXPECT_EQ(params.Strings(4), "Password=pomelo");
+    params.SetValue("user_name", "");
+    EXPECT_EQ(params.IndexOfName("User_Name"), -1);
+    EXPECT_EQ(params.Count(), 4);
+    params.SetValue("Missing", "");
+    EXPECT_EQ(params.Count(), 4);
+    TParamList withEquals{"Database=srv:/a=b.fdb"};
+    EXPECT_EQ(withEquals.Value("database"), "srv:/a=b.fdb");
+}
+
+TEST(SqlConnection, OptionsReadFromTheParameterList)
+{
+    TSQLConnection connection;
+    for (const char* line : {"Database=  srv:/x.fdb ", "RoleName= R ", "ServerCharSet=", "SQLDialect= 1 ",
+                             "CommitRetain=true ", "WaitOnLocks=False", "Trim Char=TRUE",
+                             "Interbase TransIsolation=RepeatableRead", "LocaleCode=040C", "BlobSize=2"})
+        connection.Params().Add(line);
+    const FbConnectOptions o = connection.ConnectOptions();
+    EXPECT_EQ(o.database, "srv:/x.fdb");
+    EXPECT_EQ(o.role, "R");
+    EXPECT_EQ(o.charSet, "");
+    EXPECT_EQ(o.dialect, 1);
+    EXPECT_TRUE(o.commitRetain);
+    EXPECT_FALSE(o.waitOnLocks);
+    EXPECT_TRUE(o.trimChar);
+    EXPECT_EQ(o.isolation, FbIsolation::RepeatableRead);
+    EXPECT_EQ(o.localeCode, 0x040Cu);
+    EXPECT_EQ(connection.BlobLimit(), 2048);
+    connection.Params().SetValue("Interbase TransIsolation", "DirtyRead");
+    EXPECT_EQ(connection.ConnectOptions().isolation, FbIsolation::DirtyRead);
+    connection.Params().SetValue("Interbase TransIsolation", "ReadCommited");
+    EXPECT_EQ(connection.ConnectOptions().isolation, FbIsolation::ReadCommitted);
+}
+
+// What the server reports about the attachment and its transaction.
+struct ParameterCase
+{
+    const char* name;
+    const char* value;
+    const char* sql;
+    const char* expected;
+};
+
+void CheckParametersReachTheServer(FirebirdTestDb& db)
+{
+    const ParameterCase cases[] = {
+        {"SQLDialect", "3", "SELECT 1/2 FROM RDB$DATABASE", "0"},
+        {"SQLDialect", "1", "SELECT 1/2 FROM RDB$DATABASE", "0.5"},
+        {"ServerCharSet", "", "SELECT MON$CHARACTER_SET_ID FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = "
+                              "CURRENT_CONNECTION", "0"},
+        {"ServerCharSet", "WIN1252", "SELECT MON$CHARACTER_SET_ID FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = "
+                                     "CURRENT_CONNECTION", "53"},
+        {"Interbase TransIsolation", "ReadCommited",
+         "SELECT MON$ISOLATION_MODE FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION", "2"},
+        {"Interbase TransIsolation", "RepeatableRead",
+         "SELECT MON$ISOLATION_MODE FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION", "1"},
+        {"WaitOnLocks", "True",
+         "SELECT MON$LOCK_TIMEOUT FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION", "-1"},
+        {"WaitOnLocks", "False",
+         "SELECT MON$LOCK_TIMEOUT FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION", "0"},
+        {"RoleName", "LECTEUR", "SELECT CURRENT_ROLE FROM RDB$DATABASE", "LECTEUR"},
+        {"User_Name", "CLIENT", "SELECT CURRENT_USER FROM RDB$DATABASE", "CLIENT"},
+    };
+    for (const ParameterCase& c : cases) {
+        auto connection = db.NewConnection("CLIENT", "pomelo");
+        connection->Params().SetValue(c.name, c.value);
+        EXPECT_EQ(Value(*connection, c.sql), c.expected) << c.name << "=" << c.value << " " << db.DatabaseString();
+    }
+}
+
+const char* const kRoleScript = "CREATE ROLE LECTEUR; GRANT LECTEUR TO USER CLIENT;"
+                                "CREATE TABLE T (A INTEGER); GRANT SELECT ON T TO ROLE LECTEUR;";
+
+TEST(SqlConnection, ParametersReachTheEmbeddedEngine)
+{
+    auto db = FirebirdTestDb::Embedded(kRoleScript);
+    CheckParametersReachTheServer(*db);
+}
+
+TEST(SqlConnection, ParametersReachTheServer)
+{
+    auto db = FirebirdTestDb::OnServer(kRoleScript);
+    if (!db)
+        GTEST_SKIP() << FirebirdTestDb::ServerSkipReason();
+    CheckParametersReachTheServer(*db);
+
+    // Rights come with the role only.
+    auto withRole = db->NewConnection("CLIENT", "pomelo");
+    withRole->Params().SetValue("RoleName", "LECTEUR");
+    EXPECT_EQ(Value(*withRole, "SELECT COUNT(*) FROM T"), "0");
+    auto withoutRole = db->NewConnection("CLIENT", "pomelo");
+    try {
+        Value(*withoutRole, "SELECT COUNT(*) FROM T");
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_NE(e.Message().find("no permission for SELECT access to TABLE T"), std::string::npos) << e.Message();
+    }
+}
+
+TEST(SqlConnection, CommitRetainKeepsWorkingAndCommits)
+{
+    auto db = FirebirdTestDb::Embedded("CREATE TABLE T (A INTEGER);");
+    auto connection = db->NewConnection();
+    connection->KeepConnection = true;
+    connection->Params().SetValue("CommitRetain", "True");
+    TTarnClientDataSet ds(nullptr, connection.get());
+    ds.ExecuteSQL("INSERT INTO T VALUES (1)");
+    ds.ExecuteSQL("INSERT INTO T VALUES (2)");
+    EXPECT_THROW(ds.ExecuteSQL("INSERT INTO T VALUES ('x')"), EDatabaseError);
+    ds.ExecuteSQL("INSERT INTO T VALUES (3)");
+    connection->Close();
+    auto other = db->NewConnection();
+    EXPECT_EQ(Value(*other, "SELECT LIST(A) FROM (SELECT A FROM T ORDER BY A)"), "1,2,3");
+}
+
+TEST(SqlConnection, WrongPasswordIsRefusedWithTheServerMessage)
+{
+    auto db = FirebirdTestDb::OnServer();
+    if (!db)
+        GTEST_SKIP() << FirebirdTestDb::ServerSkipReason();
+    auto connection = db->NewConnection("CLIENT", "wrong");
+    try {
+        connection->Open();
+        FAIL() << "no error";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "Your user name and password are not defined. Ask your database administrator to "
+                               "set up a Firebird login.");
+    }
+    EXPECT_FALSE(connection->Connected());
+    connection->Params().SetValue("Password", "pomelo");
+    connection->Open();
+    EXPECT_TRUE(connection->Connected());
+}
+
+// Relays TCP connections from a port of its own to the server until cut.
+class TcpRelay
+{
+public:
+    explicit TcpRelay(int targetPort) : m_targetPort(targetPort)
+    {
+        m_listen = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(m_listen, 4);
+        socklen_t length = sizeof address;
+        getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_threads.emplace_back([this] { AcceptLoop(); });
+    }
+    ~TcpRelay()
+    {
+        Cut();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    int Port() const { return m_port; }
+    // Drops every relayed connection and stops listening.
+    void Cut()
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_stop)
+            return;
+        m_stop = true;
+        for (int fd : m_sockets)
+            shutdown(fd, SHUT_RDWR);
+        shutdown(m_listen, SHUT_RDWR);
+    }
+
+private:
+    void AcceptLoop()
+    {
+        while (true) {
+            const int client = accept(m_listen, nullptr, nullptr);
+            if (client < 0)
+                break;
+            const int server = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<uint16_t>(m_targetPort));
+            connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            std::lock_guard lock(m_mutex);
+            if (m_stop) {
+                close(client);
+                close(server);
+                break;
+            }
+            m_sockets.push_back(client);
+            m_sockets.push_back(server);
+            m_threads.emplace_back([client, server] { Pump(client, server); });
+        }
+        close(m_listen);
+    }
+    static void Pump(int a, int b)
+    {
+        pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+        char buffer[65536];
+        while (poll(fds, 2, -1) > 0) {
+            for (int i = 0; i < 2; ++i) {
+                if (!fds[i].revents)
+                    continue;
+                const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+                if (n <= 0 || write(fds[1 - i].fd, buffer, static_cast<size_t>(n)) != n) {
+                    close(a);
+                    close(b);
+                    return;
+                }
+            }
+        }
+    }
+
+    int m_targetPort;
+    int m_listen = -1;
+    int m_port = 0;
+    std::mutex m_mutex;
+    bool m_stop = false;
+    std::vector<int> m_sockets;
+    std::vector<std::thread> m_threads;
+};
+
+int ServerPort()
+{
+    const std::string address = FirebirdTestDb::ServerAddress();
+    const size_t slash = address.find('/');
+    return slash == std::string::npos ? 3050 : std::stoi(address.substr(slash + 1));
+}
+
+TEST(SqlConnection, LostLinkBecomesANetworkErrorOnlyWithDetection)
+{
+    auto db = FirebirdTestDb::OnServer("CREATE TABLE T (A INTEGER); INSERT INTO T VALUES (7);");
+    if (!db)
+        GTEST_SKIP() << FirebirdTestDb::ServerSkipReason();
+    for (bool detect : {false, true}) {
+        auto relay = std::make_unique<TcpRelay>(ServerPort());
+        auto connection = db->NewConnection();
+        connection->Params().SetValue("Database", "localhost/" + std::to_string(relay->Port()) + ":" + db->FilePath());
+        TTarnClientDataSet moduleCds(nullptr, connection.get());
+        TTarnClientDataSet ds(nullptr, connection.get());
+        ds.DetectNetworkErrors = detect;
+        ds.OpenSQL("SELECT A FROM T");
+        ASSERT_TRUE(connection->Connected());
+        relay.reset(); // the link goes down under the live connection
+
+        // The broken attachment reports its own error; the connect that
+        // follows cannot reach the server at all.
+        AnsiString lostMessage;
+        try {
+            ds.OpenSQL("SELECT A FROM T");
+        } catch (const TNetWorkDatabaseException& e) {
+            ADD_FAILURE() << "converted: " << e.Message();
+        } catch (const EDatabaseError& e) {
+            lostMessage = e.Message();
+        }
+        ASSERT_FALSE(lostMessage.empty()) << detect;
+        connection->Close();
+        try {
+            ds.OpenSQL("SELECT A FROM T");
+            FAIL() << "no error";
+        } catch (const TNetWorkDatabaseException& e) {
+            EXPECT_TRUE(detect);
+            EXPECT_TRUE(e.NetworkError());
+            EXPECT_EQ(e.Message().rfind("Unable to complete network request to host", 0), 0u) << e.Message();
+            EXPECT_FALSE(connection->Connected());
+        } catch (const EDatabaseError& e) {
+            EXPECT_FALSE(detect) << e.Message();
+            EXPECT_EQ(e.Message().rfind("Unable to complete network request to host", 0), 0u) << e.Message();
+        }
+        // Firebird words a broken live link as a read or write error, which the
+        // lost-network text does not match: that error arrives unchanged.
+        EXPECT_TRUE(lostMessage.find("data from the connection") != std::string::npos ||
+                    lostMessage.find("data to the connection") != std::string::npos)
+            << lostMessage;
+    }
+}
+
+} // namespace
