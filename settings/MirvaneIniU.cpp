@@ -136,17 +136,26 @@ TMirvaneIni::TMirvaneIni(QObject* owner, const AnsiString& iniFolder) : QObject(
 {
     m_SQLDialect = "3";
     ReadInstallPath();
+    bool fileFound = false;
     try {
         ResolveIniFileName(iniFolder);
-        if (!FileExists(m_IniFileName))
+        fileFound = FileExists(m_IniFileName);
+        if (!fileFound)
             throw EMirvaneError("le fichier " + m_IniFileName + " n'existe pas");
         LoadSettings();
     } catch (...) {
         // A component that fails to load is given up at once, and giving it up
-        // saves what it holds, like any destruction.
+        // saves, like any destruction. Without a settings file it saves what
+        // it holds (the registry values, and the saved keys as they started).
+        // A component that stopped part way through a file saves only the
+        // registry values: the keys it has not read yet hold nothing of the
+        // file, and writing them would wipe the values stored there.
         try {
-            SaveSettings();
-        } catch (const std::exception&) {
+            if (fileFound)
+                SaveRegistry();
+            else
+                SaveSettings();
+        } catch (...) {
         }
         throw;
     }
@@ -156,7 +165,7 @@ TMirvaneIni::~TMirvaneIni()
 {
     try {
         SaveSettings();
-    } catch (const std::exception&) {
+    } catch (...) {
     }
 }
 

@@ -420,6 +420,31 @@ TEST_F(MirvaneIniTest, UnguardedReadThatCannotWriteEndsConstruction)
     EXPECT_EQ(ReadWholeFile(IniPath()), "[General]\r\ndebug=1\r\n");
 }
 
+TEST_F(MirvaneIniTest, LoadStoppedPartWayLeavesTheUnreadKeysAlone)
+{
+    // A complete file but for "Sourcepath", with long saved values after it.
+    std::string content = kFilledFile;
+    const auto replace = [&content](const std::string& from, const std::string& to) {
+        content.replace(content.find(from), from.size(), to);
+    };
+    replace("Sourcepath=D:\\SOURCES\\MVNv2\r\n", "");
+    replace("Disque dur=/opt/Mirvane/database/BackUp",
+            "Disque dur=/srv/sauvegardes/mirvane/etablissement/BackUp");
+    replace("FilenameExportFiches=a:\\ExportFiches.txt",
+            "FilenameExportFiches=/srv/echanges/fiches/export.txt");
+    WriteWholeFile(IniPath(), content);
+
+    // Adding the missing key fails (the file may not grow); the save that
+    // follows would shrink the file, so it could write.
+    AnsiString error;
+    {
+        const FileSizeLimit noGrowth(content.size());
+        error = ErrorOf([&] { TMirvaneIni settings(nullptr, Folder()); });
+    }
+    EXPECT_EQ(error, Ansi("Impossible d'écrire dans ") + IniPath());
+    EXPECT_EQ(ReadWholeFile(IniPath()), content);
+}
+
 TEST_F(MirvaneIniTest, SaveRewritesTheSavedKeysInNormalForm)
 {
     // A complete file with odd values, and "NoSkinOnMainForm" in "[Affichage]".
