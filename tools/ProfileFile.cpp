@@ -21,7 +21,8 @@ struct ProfileLine {
 ProfileLine ParseLine(const AnsiString& text)
 {
     ProfileLine line;
-    const AnsiString trimmed = TrimBlanks(text);
+    // A NUL ends a line's text, as it ends the texts that the profile functions hand out.
+    const AnsiString trimmed = TrimBlanks(text.substr(0, text.find('\0')));
     if (trimmed.empty()) {
         line.kind = ProfileLine::Blank;
     } else if (trimmed[0] == ';') {
@@ -154,11 +155,11 @@ std::vector<AnsiString> ProfileKeyNames(const AnsiString& file, const AnsiString
         const ProfileLine line = ParseLine(text.lines[i].text);
         if (line.kind != ProfileLine::Key)
             continue;
-        AnsiString name = line.name.substr(0, line.name.find('\0'));
+        const AnsiString& name = line.name;
         if (used + name.size() + 1 > static_cast<size_t>(kProfileKeyListBuffer))
             break;
         used += name.size() + 1;
-        names.push_back(std::move(name));
+        names.push_back(name);
     }
     return names;
 }

@@ -140,6 +140,11 @@ TEST_F(ProfileFileTest, KeyNamesOfASection)
     EXPECT_FALSE(ProfileKeyExists(ini, "A", "Quatre"));
     EXPECT_FALSE(ProfileKeyExists(ini, "C", "Un"));
     EXPECT_FALSE(ProfileKeyExists(Path("absent.ini"), "A", "Un"));
+    // A NUL ends the line's text: the name before it is listed and found.
+    WriteBytes(ini, std::string("[a]\n\xFFk\t\0b=1\nm=2\0x\n", 18));
+    EXPECT_EQ(ProfileKeyNames(ini, "A"), (std::vector<AnsiString>{"\xFFk", "m"}));
+    EXPECT_TRUE(ProfileKeyExists(ini, "A", "\xFFk\t"));
+    EXPECT_EQ(ProfileReadString(ini, "A", "m", "d"), "2");
 }
 
 TEST_F(ProfileFileTest, KeyListStopsAtItsBuffer)
