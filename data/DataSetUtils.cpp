@@ -1,0 +1,175 @@
+// Result set to CSV lines and files; see DataSetUtils.h.
+#include "data/DataSetUtils.h"
+
+#include <QFileInfo>
+#include <QString>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+void ForEachDataSetLine(TTarnClientDataSet& dataSet, const std::function<void(const AnsiString&)>& line)
+{
+    if (!dataSet.Active())
+        dataSet.Open();
+    const int count = dataSet.FieldCount();
+    AnsiString text;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            text.push_back(';');
+        text += dataSet.Fields(i).FieldName();
+    }
+    line(text);
+    std::vector<const TField*> fields;
+    for (int i = 0; i < count; ++i)
+        fields.push_back(&dataSet.Fields(i));
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
+        text.clear();
+        for (int i = 0; i < count; ++i) {
+            if (i > 0)
+                text.push_back(';');
+            fields[static_cast<size_t>(i)]->AppendText(text);
+        }
+        line(text);
+    }
+}
+
+std::unique_ptr<std::vector<AnsiString>> DataSetToStrings(TTarnClientDataSet& dataSet)
+{
+    auto lines = std::make_unique<std::vector<AnsiString>>();
+    try {
+        ForEachDataSetLine(dataSet, [&](const AnsiString& text) { lines->push_back(text); });
+    } catch (...) {
+        return nullptr;
+    }
+    return lines;
+}
+
+namespace {
+
+// A temporary file beside the target, removed unless it was committed.
+class TemporaryBeside
+{
+public:
+    explicit TemporaryBeside(const std::string& target) : m_target(target)
+    {
+        m_path = target + ".XXXXXX";
+        m_fd = mkostemp(m_path.data(), O_CLOEXEC);
+    }
+    ~TemporaryBeside()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+        if (!m_committed)
+            unlink(m_path.c_str());
+    }
+    TemporaryBeside(const TemporaryBeside&) = delete;
+    TemporaryBeside& operator=(const TemporaryBeside&) = delete;
+
+    bool Valid() const { return m_fd >= 0; }
+    bool Write(const char* data, size_t size)
+    {
+        while (size > 0) {
+            const ssize_t n = write(m_fd, data, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            data += n;
+            size -= static_cast<size_t>(n);
+        }
+        return true;
+    }
+    // Gives the file the target's permissions (or the usual ones for a new
+    // file), closes it and renames it over the target; errno tells a failure.
+    bool Commit(mode_t mode)
+    {
+        if (fchmod(m_fd, mode) != 0 || close(m_fd) != 0) {
+            m_fd = -1;
+            return false;
+        }
+        m_fd = -1;
+        if (rename(m_path.c_str(), m_target.c_str()) != 0)
+            return false;
+        m_committed = true;
+        return true;
+    }
+
+private:
+    std::string m_target;
+    std::string m_path;
+    int m_fd = -1;
+    bool m_committed = false;
+};
+
+// Raised out of the line loop when the file refuses bytes.
+struct WriteFailed
+{
+};
+
+mode_t NewFileMode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+void SaveDataSetToFile(TTarnClientDataSet& dataSet, const AnsiString& fileName)
+{
+    const AnsiString fullPath =
+        QFileInfo(QString::fromLocal8Bit(fileName.data(), static_cast<qsizetype>(fileName.size())))
+            .absoluteFilePath()
+            .toLocal8Bit()
+            .toStdString();
+    const auto readError = [](const std::exception& e) {
+        return EMirvaneError(Ansi("Erreur à la lecture des données : ") + ExceptionMessage(e));
+    };
+    // The result set is opened before anything is created, so that a query
+    // that fails leaves no file behind.
+    try {
+        if (!dataSet.Active())
+            dataSet.Open();
+    } catch (const std::exception& e) {
+        throw readError(e);
+    }
+
+    mode_t mode = NewFileMode();
+    struct stat existing{};
+    if (stat(fullPath.c_str(), &existing) == 0) {
+        if (S_ISDIR(existing.st_mode))
+            throw EMirvaneError(CannotCreateFileMessage(fullPath, EISDIR));
+        if (access(fullPath.c_str(), W_OK) != 0)
+            throw EMirvaneError(CannotCreateFileMessage(fullPath, errno));
+        mode = existing.st_mode & 07777;
+    }
+    TemporaryBeside file(fullPath);
+    if (!file.Valid())
+        throw EMirvaneError(CannotCreateFileMessage(fullPath, errno));
+
+    const auto writeError = [] { return EMirvaneError(Ansi("Erreur d'écriture dans le flux")); };
+    constexpr size_t kFlushAt = 1 << 20;
+    std::string buffer;
+    buffer.reserve(kFlushAt + 4096);
+    try {
+        ForEachDataSetLine(dataSet, [&](const AnsiString& line) {
+            buffer += line;
+            buffer += "\r\n";
+            if (buffer.size() >= kFlushAt) {
+                if (!file.Write(buffer.data(), buffer.size()))
+                    throw WriteFailed{};
+                buffer.clear();
+            }
+        });
+    } catch (const WriteFailed&) {
+        throw writeError();
+    } catch (const std::exception& e) {
+        throw readError(e);
+    }
+    if (!file.Write(buffer.data(), buffer.size()))
+        throw writeError();
+    if (!file.Commit(mode))
+        throw errno == ENOSPC || errno == EIO ? writeError() : EMirvaneError(CannotCreateFileMessage(fullPath, errno));
+}
