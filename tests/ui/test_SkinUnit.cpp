@@ -180,7 +180,7 @@ TEST(SkinUnit, TagsStopTheWalk)
     EXPECT_EQ(skin.Lines(),
               (std::vector<QString>{"Outer=PanelRondNoTitreGris", "Plain99=Edit", "Last=Check"}));
 
-    skin.calls.clear();
+    skin.Clear();
     SetTag(&form, 99);
     ApplySkinRecursive(&form, 0);
     EXPECT_TRUE(skin.calls.empty());
@@ -192,23 +192,22 @@ TEST(SkinUnit, RadioGroupButtonsAreStyledBeforeTheGroup)
     form.setObjectName("form");
     auto* group = Named<TRadioGroup>(&form, "Group");
     group->SetItems({"un", "deux", "trois"});
-    for (int i = 0; i < 3; ++i)
-        group->Button(i)->setObjectName(QString("b%1").arg(i));
 
     RecordingSkin skin;
     ApplySkinToControl(group, 0);
-    EXPECT_EQ(skin.Lines(),
-              (std::vector<QString>{"b0=Radio", "b1=Radio", "b2=Radio", "Group=PanelCarréTitreBeige"}));
+    EXPECT_EQ(skin.Lines(), (std::vector<QString>{"Group.un=Radio", "Group.deux=Radio", "Group.trois=Radio",
+                                                  "Group=PanelCarréTitreBeige"}));
 
-    skin.calls.clear();
+    skin.Clear();
     ApplySkinRecursive(&form, 0);
-    EXPECT_EQ(skin.Lines(),
-              (std::vector<QString>{"b0=Radio", "b1=Radio", "b2=Radio", "Group=PanelCarréTitreBeige",
-                                    "b0=Radio", "b1=Radio", "b2=Radio"}));
+    EXPECT_EQ(skin.Lines(), (std::vector<QString>{"Group.un=Radio", "Group.deux=Radio", "Group.trois=Radio",
+                                                  "Group=PanelCarréTitreBeige", "Group.un=Radio",
+                                                  "Group.deux=Radio", "Group.trois=Radio"}));
 
-    skin.calls.clear();
+    skin.Clear();
     ApplySkinToRadioButtons(group);
-    EXPECT_EQ(skin.Lines(), (std::vector<QString>{"b0=Radio", "b1=Radio", "b2=Radio"}));
+    EXPECT_EQ(skin.Lines(),
+              (std::vector<QString>{"Group.un=Radio", "Group.deux=Radio", "Group.trois=Radio"}));
 }
 
 TEST(SkinUnit, ContainerKinds)

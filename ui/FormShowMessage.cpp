@@ -1,0 +1,209 @@
+// The message dialog; see FormShowMessage.h.
+#include "ui/FormShowMessage.h"
+
+#include "ui/ACTIVESKINLib_TLB.h"
+#include "ui/Controls.h"
+#include "ui/FormMemo.h"
+#include "ui/SkinUnit.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+TShowMessageForm::TShowMessageForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("ShowMessageForm"));
+    setWindowTitle(QStringLiteral("Mirvane"));
+    setFont(SuiteFont());
+    constexpr int innerWidth = 372, innerHeight = 232;
+
+    BtnOK = MakeButton(this, "BtnOK", QStringLiteral("OK"), {12, 199, 75, 25});
+    SetModalResult(BtnOK, mrOk);
+    m_okBottomMargin = innerHeight - (199 + 25);
+
+    SkinLabel1 = new TSkinLabel(this);
+    SkinLabel1->setObjectName(QStringLiteral("SkinLabel1"));
+    SkinLabel1->setGeometry(11, 16, 350, 111);
+
+    BtnNo = MakeButton(this, "BtnNo", QStringLiteral("Non"), {96, 199, 75, 25});
+    SetModalResult(BtnNo, mrNo);
+    BtnNo->hide();
+
+    BtnCancel = MakeButton(this, "BtnCancel", QStringLiteral("Annuler"), {180, 199, 75, 25});
+    SetModalResult(BtnCancel, mrCancel);
+    BtnCancel->hide();
+
+    Panel1 = new TPanel(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(6, 8, 360, 113);
+    Panel1->setFont(SuiteFont(13));
+    Panel1->hide();
+
+    RadioGroup = new TRadioGroup(this);
+    RadioGroup->setObjectName(QStringLiteral("RadioGroup"));
+    RadioGroup->setGeometry(112, 139, 153, 46);
+    RadioGroup->setFont(SuiteFont(16));
+    RadioGroup->SetColumns(2);
+    RadioGroup->SetItems({QStringLiteral("oui"), QStringLiteral("non")});
+    RadioGroup->SetItemIndex(1);
+    RadioGroup->hide();
+
+    btnAides = MakeButton(this, "btnAides", QStringLiteral("Aide"), {288, 197, 75, 25});
+    btnAides->hide();
+
+    RadioGroupChoose = new TRadioGroup(this);
+    RadioGroupChoose->setObjectName(QStringLiteral("RadioGroupChoose"));
+    RadioGroupChoose->setGeometry(8, 120, 97, 81);
+    RadioGroupChoose->setFont(SuiteFont(13));
+    RadioGroupChoose->hide();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(2000);
+
+    TimerMsg = new QTimer(this);
+    TimerMsg->setObjectName(QStringLiteral("TimerMsg"));
+    TimerMsg->setInterval(10);
+
+    for (QPushButton* button : {BtnOK, BtnNo, BtnCancel})
+        connect(button, &QPushButton::clicked, this, &TShowMessageForm::BtnClick);
+    connect(btnAides, &QPushButton::clicked, this, &TShowMessageForm::btnAidesClick);
+    connect(RadioGroupChoose, &TRadioGroup::Click, this, &TShowMessageForm::RadioGroupChooseClick);
+    connect(Timer1, &QTimer::timeout, this, &TShowMessageForm::Timer1Timer);
+    connect(TimerMsg, &QTimer::timeout, this, &TShowMessageForm::TimerMsgTimer);
+
+    SetWindowSize(innerWidth, innerHeight);
+}
+
+TShowMessageForm::~TShowMessageForm() = default;
+
+void TShowMessageForm::SetWindowSize(int width, int height)
+{
+    setFixedSize(std::clamp(width, MinWidth, MaxWidth), std::clamp(height, MinHeight, MaxHeight));
+    // A hidden window gets its resize event only when shown: the anchored
+    // button follows here at once.
+    AnchorBottomRow();
+}
+
+void TShowMessageForm::AnchorBottomRow()
+{
+    BtnOK->move(BtnOK->x(), height() - m_okBottomMargin - BtnOK->height());
+}
+
+void TShowMessageForm::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    AnchorBottomRow();
+}
+
+void TShowMessageForm::SetMessageText(const AnsiString& text)
+{
+    m_messageText = text;
+    const int n = static_cast<int>(std::min<size_t>(text.size(), 1u << 30));
+    if (n <= LabelTextLimit) {
+        SkinLabel1->SetCaption(AnsiToQString(text).toStdU16String());
+        return;
+    }
+    Panel1->show();
+    Panel1->SetCaption(AnsiToQString(text));
+    SetWindowSize(n / 2, height());
+    Panel1->resize(width() - 10, Panel1->height());
+    if (n / 2 > MaxWidth) {
+        SetWindowSize(width(), height() + (n - 600) / 2);
+        Panel1->resize(Panel1->width(), height() - 85);
+    }
+}
+
+void TShowMessageForm::showEvent(QShowEvent* event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TShowMessageForm::FormShow()
+{
+    setResult(mrNone);
+    if (AutoClose)
+        Timer1->start();
+    BtnOK->setVisible(!AutoClose && RadioGroupChoose->isHidden());
+    if (Skin) {
+        Skin->ApplySkinElement(this, std::u16string(SkinElements::FormDialog));
+        ApplySkinRecursive(this, 0);
+        for (QWidget* control : {static_cast<QWidget*>(Panel1), static_cast<QWidget*>(RadioGroup),
+                                 static_cast<QWidget*>(RadioGroupChoose)})
+            Skin->ApplySkinElement(control, std::u16string(SkinElements::PanelInvisible));
+    }
+    Panel1->SetCaption(AnsiToQString(m_messageText));
+    if (FocusYesNo)
+        RadioGroup->FocusItem();
+}
+
+bool TShowMessageForm::FormClose()
+{
+    if (AnswerRequired && !ButtonPressed) {
+        ShowMessageDialog(Ansi("Choisissez une réponse "));
+        return false;
+    }
+    return true;
+}
+
+void TShowMessageForm::done(int result)
+{
+    if (!FormClose()) {
+        setResult(mrNone);
+        return;
+    }
+    Timer1->stop();
+    TimerMsg->stop();
+    QDialog::done(result);
+}
+
+void TShowMessageForm::reject()
+{
+    done(mrCancel);
+}
+
+void TShowMessageForm::CloseForm()
+{
+    close();
+}
+
+void TShowMessageForm::BtnClick()
+{
+    ButtonPressed = true;
+    done(ModalResult(sender()));
+}
+
+void TShowMessageForm::RadioGroupChooseClick()
+{
+    done(mrOk);
+}
+
+void TShowMessageForm::Timer1Timer()
+{
+    close();
+}
+
+void TShowMessageForm::TimerMsgTimer()
+{
+    TimerMsg->stop();
+    SkinLabel1->SetCaption(AnsiToQString(m_messageText).toStdU16String());
+}
+
+void TShowMessageForm::btnAidesClick()
+{
+    if (!HelpText.empty())
+        ShowMemoInfo(HelpText, "Aides");
+}
+
+void ShowMessageDialog(const AnsiString& text)
+{
+    TShowMessageForm form;
+    form.SetWindowSize(form.width(), 200);
+    form.SetMessageText(text);
+    form.BtnOK->move(145, form.BtnOK->y());
+    form.Skin = SkinObject;
+    form.exec();
+}
