@@ -30,6 +30,12 @@ void AppendRun(RtfRuns& runs, QString&& text, const RtfCharFormat& format)
         runs.push_back(RtfRun{std::move(text), format});
 }
 
+// The report size is held as 0, whether it was given or not.
+int NormalSize(int halfPoints)
+{
+    return halfPoints == kReportHalfPoints ? 0 : halfPoints;
+}
+
 // ---------------------------------------------------------------- reader
 
 // Destinations whose content is not text of the document.
@@ -258,7 +264,7 @@ private:
         else if (word.size() > 2 && word.substr(0, 2) == "ul" && word != "ulc")
             f.underline = true; // \uld, \uldb, \ulw, \ulwave ...
         else if (word == "fs")
-            f.halfPoints = hasParam ? std::clamp(value, 0, 3276) : 24;
+            f.halfPoints = NormalSize(hasParam ? std::clamp(value, 0, 3276) : 24);
         else if (word == "cf")
             m_state.colorIndex = std::max(value, 0);
         else if (word == "emdash")
@@ -437,7 +443,7 @@ RtfCharFormat FromCharFormat(const QTextCharFormat& format)
     f.italic = format.fontItalic();
     f.underline = format.fontUnderline();
     if (format.hasProperty(QTextFormat::FontPointSize))
-        f.halfPoints = static_cast<int>(format.fontPointSize() * 2 + 0.5);
+        f.halfPoints = NormalSize(static_cast<int>(format.fontPointSize() * 2 + 0.5));
     if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush) {
         f.hasColor = true;
         f.color = format.foreground().color().rgb();

@@ -22,7 +22,7 @@ struct RtfCharFormat
     bool bold = false;
     bool italic = false;
     bool underline = false;
-    int halfPoints = 0; // font size in half points; 0: the editor's own size
+    int halfPoints = 0; // font size in half points; 0: the report size (10 points)
     bool hasColor = false;
     QRgb color = 0;
 

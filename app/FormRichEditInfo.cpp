@@ -1,0 +1,272 @@
+// The result report window; see FormRichEditInfo.h.
+#include "app/FormRichEditInfo.h"
+
+#include "app/ReportRenderer.h"
+#include "app/Rtf.h"
+#include "ui/ACTIVESKINLib_TLB.h"
+#include "ui/Controls.h"
+#include "ui/PlatformDialogs.h"
+#include "ui/SkinUnit.h"
+
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStyle>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+constexpr int kMessageBandHeight = 46;
+constexpr int kReportFontPoints = 10;
+
+const QString kOpenFilter = QStringLiteral("Rich Text Files (*.RTF)|*.RTF|Text Files (*.TXT)|*.TXT");
+const QString kSaveFilter = QStringLiteral("Rich Text Files (*.RTF)|*.RTF");
+
+// A small printer: paper fed into a grey body with a tray.
+QIcon PrinterIcon()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setPen(QColor(60, 60, 60));
+    p.setBrush(Qt::white);
+    p.drawRect(4, 1, 7, 5);
+    p.setBrush(QColor(170, 170, 170));
+    p.drawRect(1, 6, 13, 6);
+    p.setBrush(Qt::white);
+    p.drawRect(4, 10, 7, 4);
+    p.setPen(QColor(40, 160, 40));
+    p.drawPoint(12, 8);
+    return QIcon(pixmap);
+}
+
+QToolButton* MakeToolButton(QToolBar* bar, const char* name, const QIcon& icon, const QString& hint)
+{
+    auto* button = new QToolButton(bar);
+    button->setObjectName(QLatin1String(name));
+    button->setIcon(icon);
+    button->setAutoRaise(true);
+    button->setProperty("Hint", hint);
+    button->setToolTip(ShortHint(hint));
+    button->setStatusTip(hint.section(QLatin1Char('|'), -1));
+    bar->addWidget(button);
+    return button;
+}
+
+// The document printed page after page over the printer's whole printable
+// area: a copy laid out at the printer's resolution with pages of that size.
+void PrintDocument(const QTextDocument& document, QPrinter& printer)
+{
+    std::unique_ptr<QTextDocument> copy(document.clone());
+    copy->setDefaultFont(document.defaultFont());
+    copy->documentLayout()->setPaintDevice(&printer);
+    copy->setDocumentMargin(0);
+    copy->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
+    copy->print(&printer);
+}
+
+} // namespace
+
+QString ShortHint(const QString& hint)
+{
+    return hint.section(QLatin1Char('|'), 0, 0);
+}
+
+TFRichEditInfo::TFRichEditInfo(QWidget* parent) : QDialog(parent)
+{
+    RegisterFontSubstitutions();
+    setObjectName(QStringLiteral("FRichEditInfo"));
+    setWindowTitle(QStringLiteral("Résultat"));
+    setFont(SuiteFont());
+    resize(650, 403);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    PanelMessage = new TPanel(this);
+    PanelMessage->setObjectName(QStringLiteral("PanelMessage"));
+    PanelMessage->setFixedHeight(kMessageBandHeight);
+    auto* messageLayout = new QVBoxLayout(PanelMessage);
+    messageLayout->setContentsMargins(18, 6, 17, 7);
+    LabelMessage = new TSkinLabel(PanelMessage);
+    LabelMessage->setObjectName(QStringLiteral("LabelMessage"));
+    LabelMessage->SetCaption(u"Windowed Label");
+    messageLayout->addWidget(LabelMessage);
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Informations"), this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    auto* groupLayout = new QVBoxLayout(GroupBox1);
+    groupLayout->setContentsMargins(2, 2, 2, 2);
+    groupLayout->setSpacing(0);
+
+    ToolBar = new QToolBar(GroupBox1);
+    ToolBar->setObjectName(QStringLiteral("ToolBar"));
+    ToolBar->setFixedHeight(34);
+    ToolBar->setContentsMargins(3, 2, 2, 2);
+    ToolBar->setMovable(false);
+    ToolBar->setFloatable(false);
+    ToolBar->setIconSize(QSize(16, 16));
+    OpenButton = MakeToolButton(ToolBar, "OpenButton", style()->standardIcon(QStyle::SP_DialogOpenButton),
+                                QStringLiteral("Ouvre un fichier existant"));
+    SaveButton = MakeToolButton(ToolBar, "SaveButton", style()->standardIcon(QStyle::SP_DialogSaveButton),
+                                QStringLiteral("Sauve|Sauvegarde le fichier courrant"));
+    PrintButton = MakeToolButton(ToolBar, "PrintButton", PrinterIcon(), QStringLiteral("Print|Print current file"));
+    ToolButton20 = new QFrame(ToolBar);
+    ToolButton20->setObjectName(QStringLiteral("ToolButton20"));
+    ToolButton20->setFrameStyle(QFrame::VLine | QFrame::Sunken);
+    ToolButton20->setFixedWidth(9);
+    ToolBar->addWidget(ToolButton20);
+    groupLayout->addWidget(ToolBar);
+
+    editor = new QPlainTextEdit(GroupBox1);
+    editor->setObjectName(QStringLiteral("editor"));
+    QFont reportFont(QStringLiteral("Courier New"), kReportFontPoints);
+    reportFont.setStyleHint(QFont::TypeWriter);
+    reportFont.setFixedPitch(true);
+    editor->setFont(reportFont);
+    editor->setLineWrapMode(QPlainTextEdit::NoWrap);
+    editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    groupLayout->addWidget(editor, 1);
+
+    Panel1 = new TPanel(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFixedHeight(36);
+    Button1 = new QPushButton(QStringLiteral("Fermer"), Panel1);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(8, 6, 75, 25);
+    SetModalResult(Button1, mrOk);
+    ButtonSaveToFile = new QPushButton(QStringLiteral("Enregistrer"), Panel1);
+    ButtonSaveToFile->setObjectName(QStringLiteral("ButtonSaveToFile"));
+    ButtonSaveToFile->setGeometry(96, 6, 75, 25);
+    ButtonSaveToFile->hide();
+
+    layout->addWidget(PanelMessage);
+    layout->addWidget(GroupBox1, 1);
+    layout->addWidget(Panel1);
+
+    connect(Button1, &QPushButton::clicked, this, [this] { done(mrOk); });
+    connect(OpenButton, &QToolButton::clicked, this, &TFRichEditInfo::OpenButtonClick);
+    connect(SaveButton, &QToolButton::clicked, this, &TFRichEditInfo::SaveButtonClick);
+    connect(PrintButton, &QToolButton::clicked, this, &TFRichEditInfo::PrintButtonClick);
+}
+
+TFRichEditInfo::~TFRichEditInfo() = default;
+
+void TFRichEditInfo::SetMessage(const AnsiString& message)
+{
+    if (message.empty()) {
+        PanelMessage->setFixedHeight(0);
+        LabelMessage->SetCaption(std::u16string());
+    } else {
+        PanelMessage->setFixedHeight(kMessageBandHeight);
+        LabelMessage->SetCaption(AnsiToQString(message).toStdU16String());
+    }
+}
+
+void TFRichEditInfo::RenderDataSet(TTarnClientDataSet& dataSet)
+{
+    ReportText report = ::RenderDataSet(dataSet);
+    resize(ReportWindowWidth(editor->font().pointSize(), report.lineWidth), height());
+    RtfRuns runs(1);
+    runs.front().text = PlainTextFromAnsi(report.text);
+    AnsiString().swap(report.text);
+    FillDocument(*editor->document(), std::move(runs));
+    editor->moveCursor(QTextCursor::Start);
+}
+
+void TFRichEditInfo::LoadFile(const QString& path)
+{
+    FillDocument(*editor->document(), LoadRichTextFile(path));
+    editor->moveCursor(QTextCursor::Start);
+    m_fileName = path;
+    editor->setFocus();
+    editor->document()->setModified(false);
+}
+
+bool TFRichEditInfo::HasFileName() const
+{
+    return !m_fileName.isEmpty() && m_fileName != QLatin1String(Untitled);
+}
+
+void TFRichEditInfo::SaveToFile(const QString& path)
+{
+    SaveRichTextFile(path, RunsFromDocument(*editor->document()));
+    editor->document()->setModified(false);
+}
+
+void TFRichEditInfo::OpenButtonClick()
+{
+    FileDialogRequest request;
+    request.filter = kOpenFilter;
+    if (const std::optional<QString> path = Dialogs().OpenFile(this, request))
+        LoadFile(*path); // the dialog never reports a read-only open: the editor stays editable
+}
+
+void TFRichEditInfo::SaveButtonClick()
+{
+    if (HasFileName())
+        SaveToFile(m_fileName);
+    else
+        SaveAs();
+}
+
+void TFRichEditInfo::SaveAs()
+{
+    FileDialogRequest request;
+    request.filter = kSaveFilter;
+    request.defaultExt = QStringLiteral("*.RTF");
+    const std::optional<QString> path = Dialogs().SaveFile(this, request);
+    if (!path)
+        return;
+    if (QFileInfo::exists(*path) &&
+        Dialogs().Confirm(this, QStringLiteral("Confirmation"), QStringLiteral("Remplacer le fichier %1").arg(*path)) !=
+            PlatformDialogs::Answer::Yes)
+        return;
+    SaveToFile(*path);
+    m_fileName = *path;
+}
+
+void TFRichEditInfo::PrintButtonClick()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(m_fileName);
+    if (!Dialogs().Print(this, printer))
+        return;
+    PrintDocument(*editor->document(), printer);
+}
+
+void TFRichEditInfo::showEvent(QShowEvent* event)
+{
+    FormShow();
+    QDialog::showEvent(event);
+}
+
+void TFRichEditInfo::FormShow()
+{
+    if (!SkinObject)
+        return;
+    ApplyWindowSkinElement(this, SkinElements::FormEnfant);
+    ApplySkinRecursive(GroupBox1, 0);
+    ApplySkinRecursive(Panel1, 0);
+    ApplySkinRecursive(PanelMessage, 0);
+    ApplyWindowSkinElement(PanelMessage, SkinElements::BackGroundFormEnfant);
+}
+
+void ShowDataSetReport(TTarnClientDataSet& dataSet, const AnsiString& caption, const AnsiString& message)
+{
+    auto form = std::make_unique<TFRichEditInfo>();
+    form->setWindowTitle(AnsiToQString(caption));
+    form->SetMessage(message);
+    form->RenderDataSet(dataSet);
+    form->exec();
+}
