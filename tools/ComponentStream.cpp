@@ -126,9 +126,9 @@ void PutValue(std::string& out, uint8_t kind, const QVariant& value)
 class WritingFiler : public ComponentFiler
 {
 public:
-    WritingFiler(std::string& out, uint32_t& count, int nesting) : m_out(out), m_count(count), m_nesting(nesting)
-    {
-    }
+    WritingFiler(std::string& out, uint32_t& count, int nesting)
+        : m_out(out), m_count(count), m_nesting(nesting)
+    {}
 
     void DefineBinaryProperty(const AnsiString& name, const std::function<void(ComponentReader&)>&,
                               const std::function<void(ComponentWriter&)>& writeData, bool hasData) override

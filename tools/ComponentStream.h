@@ -71,8 +71,10 @@ class ComponentFiler
 public:
     virtual ~ComponentFiler() = default;
     // `hasData` false leaves the data out of a written record.
-    virtual void DefineBinaryProperty(const AnsiString& name, const std::function<void(ComponentReader&)>& readData,
-                                      const std::function<void(ComponentWriter&)>& writeData, bool hasData) = 0;
+    virtual void DefineBinaryProperty(const AnsiString& name,
+                                      const std::function<void(ComponentReader&)>& readData,
+                                      const std::function<void(ComponentWriter&)>& writeData,
+                                      bool hasData) = 0;
 };
 
 // Implemented beside QObject by components that store more than their

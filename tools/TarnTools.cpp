@@ -323,9 +323,9 @@ void ZorTextFile::FailWrite(int errorNumber) const
 
 ZorListComponents::ZorListComponents(QObject* owner) : ZorListComponents(owner, true) {}
 
-ZorListComponents::ZorListComponents(QObject* owner, bool ownsObjects) : QObject(owner), m_ownsObject(ownsObjects)
-{
-}
+ZorListComponents::ZorListComponents(QObject* owner, bool ownsObjects)
+    : QObject(owner), m_ownsObject(ownsObjects)
+{}
 
 ZorListComponents::~ZorListComponents()
 {
@@ -365,7 +365,8 @@ void ZorListComponents::Append(QObject* component)
 
 void ZorListComponents::Drop(QObject* component)
 {
-    std::erase_if(m_items, [component](const QPointer<QObject>& item) { return item.isNull() || item == component; });
+    std::erase_if(m_items,
+                  [component](const QPointer<QObject>& item) { return item.isNull() || item == component; });
 }
 
 void ZorListComponents::DefineProperties(ComponentFiler& filer)

@@ -172,8 +172,9 @@ TEST(ComponentStream, ARecordIsReadIntoARootOfItsOwnClass)
         reader.ReadRootComponent(other);
         FAIL() << "no error";
     } catch (const EStreamError& e) {
-        EXPECT_EQ(e.Message(),
-                  Ansi("Flux de composants invalide : classe UnregisteredProbe attendue, StreamProbe trouvée"));
+        EXPECT_EQ(
+            e.Message(),
+            Ansi("Flux de composants invalide : classe UnregisteredProbe attendue, StreamProbe trouvée"));
     }
 }
 
@@ -238,15 +239,18 @@ TEST(ComponentStream, DamagedAndHostileRecordsAreRefused)
         {longBody, Ansi("Flux de composants invalide : longueur d'enregistrement incohérente")},
         {hugeLength, "Flux de composants invalide : fin de flux inattendue"},
         {Record("StreamProbe", number, 5), "Flux de composants invalide : fin de flux inattendue"},
-        {Record("StreamProbe", "", 0, "", 1000000000), "Flux de composants invalide : fin de flux inattendue"},
+        {Record("StreamProbe", "", 0, "", 1000000000),
+         "Flux de composants invalide : fin de flux inattendue"},
         {Record("StreamProbe", Str("Missing") + '\x02' + std::string(4, '\0'), 1),
          Ansi("Propriété Missing inexistante")},
-        {Record("StreamProbe", Str("objectName") + '\x07' + Str("x"), 1), Ansi("Propriété objectName inexistante")},
+        {Record("StreamProbe", Str("objectName") + '\x07' + Str("x"), 1),
+         Ansi("Propriété objectName inexistante")},
         {Record("StreamProbe", Str(std::string("Number\0x", 8)) + '\x02' + std::string(4, '\0'), 1),
          Ansi("Propriété Number") + std::string("\0x", 2) + Ansi(" inexistante")},
         {Record("StreamProbe", Str("Number") + '\x06' + Str("12"), 1),
          Ansi("Valeur invalide pour la propriété Number")},
-        {Record("StreamProbe", Str("Flag") + '\x01' + '\x02', 1), Ansi("Valeur invalide pour la propriété Flag")},
+        {Record("StreamProbe", Str("Flag") + '\x01' + '\x02', 1),
+         Ansi("Valeur invalide pour la propriété Flag")},
         {Record("StreamProbe", Str("ReadOnly") + '\x02' + std::string(4, '\0'), 1),
          Ansi("Valeur invalide pour la propriété ReadOnly")},
         {Record("StreamProbe", Str("Number") + '\x09' + Str(""), 1), Ansi("Propriété Number inexistante")},

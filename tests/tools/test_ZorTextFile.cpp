@@ -326,18 +326,16 @@ TEST(JournalBackupPath, LiesBesideTheFile)
     };
     for (auto [path, backup] : cases)
         EXPECT_EQ(JournalBackupPath(path, when), backup) << path;
-    EXPECT_EQ(JournalBackupPath("a.log", QDateTime(QDate(2027, 1, 2), QTime(23, 5))), "Save_020127_23H05_a.log");
+    EXPECT_EQ(JournalBackupPath("a.log", QDateTime(QDate(2027, 1, 2), QTime(23, 5))),
+              "Save_020127_23H05_a.log");
 }
 
 TEST(CombinePath, ChoosesAndDoesNotDoubleTheSeparator)
 {
     const std::tuple<const char*, const char*, const char*> cases[] = {
-        {"", "x.log", "x.log"},
-        {"C:\\logs", "x.log", "C:\\logs\\x.log"},
-        {"C:\\", "x.log", "C:\\x.log"},
-        {"/var/log", "x.log", "/var/log/x.log"},
-        {"/", "x.log", "/x.log"},
-        {"a/b\\c", "x.log", "a/b\\c\\x.log"},
+        {"", "x.log", "x.log"},         {"C:\\logs", "x.log", "C:\\logs\\x.log"},
+        {"C:\\", "x.log", "C:\\x.log"}, {"/var/log", "x.log", "/var/log/x.log"},
+        {"/", "x.log", "/x.log"},       {"a/b\\c", "x.log", "a/b\\c\\x.log"},
         {"C:", "x.log", "C:\\x.log"},
     };
     for (auto [directory, name, path] : cases)
