@@ -18,7 +18,8 @@ namespace {
 // Memory-backed files when the machine has them: every write ends in a sync.
 QString FuzzTemporaryTemplate()
 {
-    return QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/fuzz-XXXXXX") : QDir::tempPath() + "/fuzz-XXXXXX";
+    return QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/fuzz-XXXXXX")
+                                     : QDir::tempPath() + "/fuzz-XXXXXX";
 }
 
 const AnsiString& ProfilePath()

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // Memory-backed files when the machine has them: every write ends in a sync.
     static QTemporaryDir dir(QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/fuzz-XXXXXX")
-                                                        : QDir::tempPath() + "/fuzz-XXXXXX");
+                                                       : QDir::tempPath() + "/fuzz-XXXXXX");
     setenv("XDG_CONFIG_HOME", QFile::encodeName(dir.path()).constData(), 1);
     QDir().mkpath(QFileInfo(AnsiToQString(RegistryFilePath(RegistryRoot::CurrentUser))).absolutePath());
     return 0;

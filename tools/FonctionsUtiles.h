@@ -53,11 +53,13 @@ AnsiString TrimBlanks(const AnsiString& text);
 // One line of an 8-bit text file with its own line break ("\r\n", "\n", or ""
 // for a last line without one), so that a file is rewritten byte for byte
 // apart from the lines that change.
-struct TextLine {
+struct TextLine
+{
     AnsiString text;
     AnsiString end;
 };
-struct TextLines {
+struct TextLines
+{
     std::vector<TextLine> lines;
     // The break of the file's first line, given to new lines ("\r\n" for a
     // file without any line break).

@@ -12,7 +12,8 @@
 namespace {
 
 // What one line of a profile file is.
-struct ProfileLine {
+struct ProfileLine
+{
     enum Kind { Blank, Comment, Section, Key, Other } kind = Other;
     AnsiString name;                 // section or key name, blanks trimmed
     std::optional<AnsiString> value; // a key line's value; none without "="
@@ -42,7 +43,8 @@ ProfileLine ParseLine(const AnsiString& text)
 }
 
 // Where a section and one of its keys lie in a file's lines.
-struct ProfileLocation {
+struct ProfileLocation
+{
     std::optional<size_t> section;  // the first header of the section
     size_t sectionEnd = 0;          // one past the section's last line
     std::optional<size_t> key;      // the first line of the key in that section

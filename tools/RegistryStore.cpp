@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -20,28 +21,32 @@ namespace {
 
 enum class ValueType { String, ExpandString, Dword, Other };
 
-struct RegValue {
+struct RegValue
+{
     AnsiString name;
     ValueType type = ValueType::Other;
-    AnsiString text;      // String and ExpandString: the stored bytes
-    uint32_t number = 0;  // Dword
+    AnsiString text;     // String and ExpandString: the stored bytes
+    uint32_t number = 0; // Dword
 };
 
 // A line (or a value with its continuation lines) inside a key. `raw` holds
 // the lines as read; a value that is set afresh has no raw lines and is
 // written from `value`.
-struct RegItem {
+struct RegItem
+{
     std::optional<RegValue> value;
     std::vector<TextLine> raw;
 };
 
-struct RegKey {
+struct RegKey
+{
     AnsiString path; // as between the brackets, e.g. HKEY_CURRENT_USER\software\Mirvane
     TextLine header;
     std::vector<RegItem> items;
 };
 
-struct RegFile {
+struct RegFile
+{
     AnsiString lineEnd = "\r\n";
     std::vector<TextLine> preamble;
     std::vector<RegKey> keys;
@@ -140,8 +145,15 @@ void ParseData(const AnsiString& data, RegValue& value)
         }
         return;
     }
-    const AnsiString lower = QStringToAnsi(AnsiToQString(data).toLower());
-    if (lower.rfind("dword:", 0) == 0) {
+    const auto startsWith = [&data](const AnsiString& prefix) {
+        if (data.size() < prefix.size())
+            return false;
+        for (size_t i = 0; i < prefix.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(data[i])) != prefix[i])
+                return false;
+        return true;
+    };
+    if (startsWith("dword:")) {
         const AnsiString digits = TrimBlanks(data.substr(6));
         if (digits.empty() || digits.size() > 8)
             return;
@@ -156,14 +168,16 @@ void ParseData(const AnsiString& data, RegValue& value)
         value.number = number;
         return;
     }
-    struct HexKind {
+    struct HexKind
+    {
         const char* prefix;
         ValueType type;
     };
-    for (const HexKind& kind : {HexKind{"hex(1):", ValueType::String}, HexKind{"hex(2):", ValueType::ExpandString},
-                                HexKind{"hex(4):", ValueType::Dword}}) {
+    for (const HexKind& kind :
+         {HexKind{"hex(1):", ValueType::String}, HexKind{"hex(2):", ValueType::ExpandString},
+          HexKind{"hex(4):", ValueType::Dword}}) {
         const AnsiString prefix = kind.prefix;
-        if (lower.rfind(prefix, 0) != 0)
+        if (!startsWith(prefix))
             continue;
         AnsiString list;
         for (char c : data.substr(prefix.size()))
@@ -353,8 +367,8 @@ RegKey& CreateKey(RegFile& file, RegistryRoot root, const AnsiString& relative)
         const AnsiString part = relative.substr(0, slash);
         const AnsiString fullPath = FullKeyPath(root, part);
         // A parent that its other children already make exist needs no section.
-        const bool present = slash == AnsiString::npos ? FindKey(file, fullPath) != nullptr
-                                                       : KeyExists(file, root, part);
+        const bool present =
+            slash == AnsiString::npos ? FindKey(file, fullPath) != nullptr : KeyExists(file, root, part);
         if (!present) {
             // A key that ends the file without a blank line gets one first.
             if (!file.keys.empty()) {
@@ -362,7 +376,8 @@ RegKey& CreateKey(RegFile& file, RegistryRoot root, const AnsiString& relative)
                 if (items.empty() || items.back().value || !TrimBlanks(items.back().raw.back().text).empty())
                     items.push_back({std::nullopt, {{"", file.lineEnd}}});
             }
-            file.keys.push_back({fullPath, {"[" + fullPath + "]", file.lineEnd}, {{std::nullopt, {{"", file.lineEnd}}}}});
+            file.keys.push_back(
+                {fullPath, {"[" + fullPath + "]", file.lineEnd}, {{std::nullopt, {{"", file.lineEnd}}}}});
         }
         if (slash == AnsiString::npos)
             break;
@@ -469,7 +484,8 @@ AnsiString RegistryFilePath(RegistryRoot root)
     return JoinPathName(config, "Mirvane/HKEY_CURRENT_USER.reg");
 }
 
-struct TRegistry::Impl {
+struct TRegistry::Impl
+{
     RegistryRoot root;
     AnsiString filePath;
     std::optional<AnsiString> openKey; // relative path of the open key

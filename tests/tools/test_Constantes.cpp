@@ -15,14 +15,15 @@ TEST(Constantes, EmptyLabelsAtCodeZero)
 
 TEST(Constantes, AccentedLabelsAreSingleBytes)
 {
-    struct Case {
+    struct Case
+    {
         const AnsiString& label;
         const char* bytes;
     };
-    for (const Case& c : {Case{PaymentTypeLabels[1], "R\xE8glement"},
-                          Case{PaymentTypeLabels[9], "Virement produit non affect\xE9"},
-                          Case{ServiceLabels[3], "Acc\xE8s"}, Case{ServiceLabels[4], "R\xE9servation"},
-                          Case{ServiceLabels[11], "Service inconnu"}}) {
+    for (const Case& c :
+         {Case{PaymentTypeLabels[1], "R\xE8glement"},
+          Case{PaymentTypeLabels[9], "Virement produit non affect\xE9"}, Case{ServiceLabels[3], "Acc\xE8s"},
+          Case{ServiceLabels[4], "R\xE9servation"}, Case{ServiceLabels[11], "Service inconnu"}}) {
         EXPECT_EQ(c.label, c.bytes);
     }
 }
@@ -34,7 +35,8 @@ TEST(Constantes, CurrentConnectionFallsBackToTheAlternateOne)
     alignas(8) char second = 0;
     auto* current = reinterpret_cast<TSQLConnection*>(&first);
     auto* alternate = reinterpret_cast<TSQLConnection*>(&second);
-    struct Case {
+    struct Case
+    {
         TSQLConnection* current;
         TSQLConnection* alternate;
         TSQLConnection* expected;
@@ -55,5 +57,6 @@ TEST(Constantes, MessagesGoToTheInstalledHandler)
     MessageHandler previous = SetMessageHandler([&](const AnsiString& text) { shown.push_back(text); });
     DisplayMessage(Ansi("Exportation terminée"));
     SetMessageHandler(std::move(previous));
-    EXPECT_EQ(shown, std::vector<AnsiString>{"Exportation termin\xE9" "e"});
+    EXPECT_EQ(shown, std::vector<AnsiString>{"Exportation termin\xE9"
+                                             "e"});
 }

@@ -4,35 +4,17 @@
 #include "tools/Errors.h"
 #include "tools/FonctionsUtiles.h"
 #include "tools/RegistryStore.h"
+#include "tools/ToolsTestFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
-namespace {
-
-std::string FileBytes(const AnsiString& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteBytes(const AnsiString& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-} // namespace
-
 TEST(FonctionsUtiles, PaddingToAWidth)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         uint16_t width;
         const char* right;
@@ -64,15 +46,17 @@ TEST(FonctionsUtiles, LeftAndRightCharsKeepTheWholeTextWhenShorter)
 
 TEST(FonctionsUtiles, JoinPathNameAddsOneSeparator)
 {
-    struct Case {
+    struct Case
+    {
         const char* directory;
         const char* name;
         const char* path;
     };
-    for (const Case& c : {Case{"/opt/data", "x.ini", "/opt/data/x.ini"}, Case{"/opt/data/", "x.ini", "/opt/data/x.ini"},
-                          Case{"D:\\Apps\\Mirvane\\", "Mirvane.ini", "D:\\Apps\\Mirvane\\Mirvane.ini"},
-                          Case{"C:\\Mirvane", "Mirvane.ini", "C:\\Mirvane/Mirvane.ini"}, Case{"", "x.ini", "x.ini"},
-                          Case{"/opt/data", "", "/opt/data"}, Case{"", "", ""}}) {
+    for (const Case& c :
+         {Case{"/opt/data", "x.ini", "/opt/data/x.ini"}, Case{"/opt/data/", "x.ini", "/opt/data/x.ini"},
+          Case{"D:\\Apps\\Mirvane\\", "Mirvane.ini", "D:\\Apps\\Mirvane\\Mirvane.ini"},
+          Case{"C:\\Mirvane", "Mirvane.ini", "C:\\Mirvane/Mirvane.ini"}, Case{"", "x.ini", "x.ini"},
+          Case{"/opt/data", "", "/opt/data"}, Case{"", "", ""}}) {
         SCOPED_TRACE(c.path);
         EXPECT_EQ(JoinPathName(c.directory, c.name), c.path);
     }
@@ -123,7 +107,8 @@ TEST(FonctionsUtiles, TextLinesKeepEachLineBreak)
     EXPECT_EQ(JoinTextLines(fresh), "x\r\n");
 }
 
-class ReadIniValueTest : public ::testing::Test {
+class ReadIniValueTest : public ::testing::Test
+{
 protected:
     QTemporaryDir m_dir;
     AnsiString Path(const char* name) const { return QStringToAnsi(m_dir.filePath(name)); }
@@ -144,8 +129,10 @@ TEST_F(ReadIniValueTest, MissingKeyIsWrittenWithItsDefault)
 {
     const AnsiString ini = Path("Mirvane.ini");
     WriteBytes(ini, "[General]\r\nA=1\r\n\r\n[Autre]\r\nB=2\r\n");
-    EXPECT_EQ(ReadIniValue(ini, "General", "ServerExePath", Ansi("C:\\Program Files\\é")), Ansi("C:\\Program Files\\é"));
-    EXPECT_EQ(FileBytes(ini), Ansi("[General]\r\nA=1\r\nServerExePath=C:\\Program Files\\é\r\n\r\n[Autre]\r\nB=2\r\n"));
+    EXPECT_EQ(ReadIniValue(ini, "General", "ServerExePath", Ansi("C:\\Program Files\\é")),
+              Ansi("C:\\Program Files\\é"));
+    EXPECT_EQ(FileBytes(ini),
+              Ansi("[General]\r\nA=1\r\nServerExePath=C:\\Program Files\\é\r\n\r\n[Autre]\r\nB=2\r\n"));
     // A missing file is created by the first read of a missing key.
     const AnsiString fresh = Path("neuf.ini");
     EXPECT_EQ(ReadIniValue(fresh, "General", "K", "v"), "v");
@@ -164,7 +151,8 @@ TEST_F(ReadIniValueTest, AFailedWriteIsRaised)
     EXPECT_FALSE(QDir(m_dir.filePath("absent")).exists());
 }
 
-class ReadRegistryStringTest : public ::testing::Test {
+class ReadRegistryStringTest : public ::testing::Test
+{
 protected:
     void SetUp() override { QFile::remove(AnsiToQString(RegistryFilePath(RegistryRoot::LocalMachine))); }
     void TearDown() override { SetUp(); }
@@ -185,7 +173,8 @@ TEST_F(ReadRegistryStringTest, ValueOrDefault)
     registry.WriteInteger("Nombre", 3);
     registry.CloseKey();
 
-    EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, key, "serverdirectory", fallback), "/opt/firebird");
+    EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, key, "serverdirectory", fallback),
+              "/opt/firebird");
     EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, key, "Vide", fallback), fallback);
     EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, key, "Absente", fallback), fallback);
     EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, key, "Nombre", fallback), fallback);

@@ -2,6 +2,7 @@
 // writes that change one line and keep every other byte, and failed writes.
 #include "tools/Errors.h"
 #include "tools/ProfileFile.h"
+#include "tools/ToolsTestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -9,27 +10,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
-std::string FileBytes(const AnsiString& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteBytes(const AnsiString& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // Makes a file or folder immutable for its lifetime (chattr +i), which stops
 // writes even for root, as a read-only file or folder stops other users.
-class Immutable {
+class Immutable
+{
 public:
     explicit Immutable(const AnsiString& path) : m_path(path)
     {
@@ -49,7 +36,8 @@ private:
     bool m_ok = false;
 };
 
-class ProfileFileTest : public ::testing::Test {
+class ProfileFileTest : public ::testing::Test
+{
 protected:
     QTemporaryDir m_dir;
     AnsiString Path(const char* name) const { return QStringToAnsi(m_dir.filePath(name)); }
@@ -94,7 +82,8 @@ TEST_F(ProfileFileTest, Reads)
                                 longValue + "\r\n[General]\r\nAutre=2\r\nBaseName=seconde";
     const AnsiString ini = Path("lecture.ini");
     WriteBytes(ini, content);
-    struct Case {
+    struct Case
+    {
         const char* section;
         const char* key;
         AnsiString expected;
@@ -167,7 +156,8 @@ TEST_F(ProfileFileTest, KeyListStopsAtItsBuffer)
 
 TEST_F(ProfileFileTest, WritesChangeOnlyWhatTheyMust)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::string before;
         const char* section;
@@ -176,9 +166,11 @@ TEST_F(ProfileFileTest, WritesChangeOnlyWhatTheyMust)
         std::string after;
     };
     const Case cases[] = {
-        {"value replaced, CR LF kept", "[A]\r\nk=1\r\n[B]\r\nk=2\r\n", "A", "k", "9", "[A]\r\nk=9\r\n[B]\r\nk=2\r\n"},
-        {"names matched without case or blanks, key spelling kept", Ansi("[ Général ]\n  Clé = vieux \nz=1\n"),
-         "GÉNÉRAL", " clé", "neuf", Ansi("[ Général ]\nClé=neuf\nz=1\n")},
+        {"value replaced, CR LF kept", "[A]\r\nk=1\r\n[B]\r\nk=2\r\n", "A", "k", "9",
+         "[A]\r\nk=9\r\n[B]\r\nk=2\r\n"},
+        {"names matched without case or blanks, key spelling kept",
+         Ansi("[ Général ]\n  Clé = vieux \nz=1\n"), "GÉNÉRAL", " clé", "neuf",
+         Ansi("[ Général ]\nClé=neuf\nz=1\n")},
         {"missing key at the end of its section", "[A]\r\nx=1\r\n\r\n[B]\r\ny=2\r\n", "A", "z", "3",
          "[A]\r\nx=1\r\nz=3\r\n\r\n[B]\r\ny=2\r\n"},
         {"missing key after a comment that ends the section", "[A]\nx=1\n; fin\n\n[B]\n", "A", "z", "3",
@@ -224,6 +216,12 @@ TEST_F(ProfileFileTest, WriteKeepsPermissionsAndLeavesNoTemporaryFile)
     ProfileWriteString(ini, "A", "k", "2");
     EXPECT_EQ(fs::status(ini).permissions(), permissions);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"droits.ini"});
+    // A link to the shared file stays a link; the file it names gets the change.
+    const AnsiString link = Path("lien.ini");
+    fs::create_symlink(ini, link);
+    ProfileWriteString(link, "A", "k", "3");
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(FileBytes(ini), "[A]\nk=3\n");
 }
 
 TEST_F(ProfileFileTest, FailedWritesRaiseAndChangeNothing)

@@ -4,36 +4,21 @@
 #include "tools/Errors.h"
 #include "tools/FonctionsUtiles.h"
 #include "tools/RegistryStore.h"
+#include "tools/ToolsTestFiles.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <optional>
 
 namespace {
 
-std::string FileBytes(const AnsiString& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-void WriteBytes(const AnsiString& path, const std::string& bytes)
-{
-    QDir().mkpath(QFileInfo(AnsiToQString(path)).absolutePath());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // Points an environment variable elsewhere for its lifetime.
-class ScopedEnv {
+class ScopedEnv
+{
 public:
     ScopedEnv(const char* name, const std::string& value) : m_name(name)
     {
@@ -76,7 +61,8 @@ AnsiString SetFailure(const char* name)
     return Ansi("Echec à la définition des données pour '") + name + "'";
 }
 
-class RegistryStoreTest : public ::testing::Test {
+class RegistryStoreTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -97,7 +83,8 @@ TEST_F(RegistryStoreTest, FilesOfTheRoots)
     {
         ScopedEnv noConfig("XDG_CONFIG_HOME", "");
         ScopedEnv home("HOME", "/home/eleve");
-        EXPECT_EQ(RegistryFilePath(RegistryRoot::CurrentUser), "/home/eleve/.config/Mirvane/HKEY_CURRENT_USER.reg");
+        EXPECT_EQ(RegistryFilePath(RegistryRoot::CurrentUser),
+                  "/home/eleve/.config/Mirvane/HKEY_CURRENT_USER.reg");
     }
     ScopedEnv noMachine("MIRVANE_MACHINE_REGISTRY", "");
     EXPECT_EQ(RegistryFilePath(RegistryRoot::LocalMachine), "/etc/Mirvane/HKEY_LOCAL_MACHINE.reg");
@@ -178,13 +165,14 @@ TEST_F(RegistryStoreTest, ReadsAFileWrittenByRegedit)
     EXPECT_EQ(registry.ReadInteger("Petit"), 42);
     EXPECT_EQ(registry.ReadString("Texte"), "a \"b\" c:\\d");
     EXPECT_EQ(registry.ReadString("TexteHex"), "xy");
-    struct Case {
+    struct Case
+    {
         const char* name;
         bool asText;
     };
-    for (const Case& c : {Case{"Nombre", true}, Case{"Binaire", true}, Case{"Multi", true}, Case{"Abime", true},
-                          Case{"Texte", false}, Case{"Chemin", false}, Case{"Binaire", false},
-                          Case{"Absente", false}}) {
+    for (const Case& c :
+         {Case{"Nombre", true}, Case{"Binaire", true}, Case{"Multi", true}, Case{"Abime", true},
+          Case{"Texte", false}, Case{"Chemin", false}, Case{"Binaire", false}, Case{"Absente", false}}) {
         SCOPED_TRACE(c.name);
         if (c.asText)
             ExpectError([&] { registry.ReadString(c.name); }, WrongType(c.name));
@@ -216,7 +204,8 @@ TEST_F(RegistryStoreTest, RewriteKeepsEverythingItDoesNotChange)
     registry.WriteInteger("VieScolaire", 0);
     registry.WriteString("Nouvelle", "v");
     std::string after = before;
-    after.replace(after.find("\"VieScolaire\"=hex:05\n"), 21, "\"VieScolaire\"=dword:00000000\n\"Nouvelle\"=\"v\"\n");
+    after.replace(after.find("\"VieScolaire\"=hex:05\n"), 21,
+                  "\"VieScolaire\"=dword:00000000\n\"Nouvelle\"=\"v\"\n");
     EXPECT_EQ(FileBytes(UserFile()), after);
     // A key that ends the file without a line break and a blank line.
     ASSERT_TRUE(registry.OpenKey("Software\\Neuve", true));
@@ -257,8 +246,9 @@ TEST_F(RegistryStoreTest, AStoreThatCannotBeWritten)
     EXPECT_FALSE(registry.OpenKey("\\software\\Mirvane", true));
     EXPECT_FALSE(registry.OpenKey("\\software\\Mirvane", false));
     ExpectError([&] { registry.WriteString("InstallPath", "x"); }, SetFailure("InstallPath"));
-    EXPECT_EQ(ReadRegistryString(RegistryRoot::CurrentUser, "software\\Mirvane", "InstallPath", "C:\\Mirvane"),
-              "C:\\Mirvane");
+    EXPECT_EQ(
+        ReadRegistryString(RegistryRoot::CurrentUser, "software\\Mirvane", "InstallPath", "C:\\Mirvane"),
+        "C:\\Mirvane");
     EXPECT_EQ(FileBytes(notAFolder), "ceci n'est pas un dossier");
 }
 
@@ -278,7 +268,8 @@ TEST_F(RegistryStoreTest, AnImmutableStoreIsNotOpenedWithFullAccess)
     EXPECT_TRUE(registry.OpenKeyReadOnly("software\\Mirvane"));
     EXPECT_EQ(registry.ReadString("InstallPath"), "/opt/Mirvane");
     ExpectError([&] { registry.WriteString("InstallPath", "x"); }, SetFailure("InstallPath"));
-    EXPECT_EQ(ReadRegistryString(RegistryRoot::CurrentUser, "software\\Mirvane", "InstallPath", "defaut"), "defaut");
+    EXPECT_EQ(ReadRegistryString(RegistryRoot::CurrentUser, "software\\Mirvane", "InstallPath", "defaut"),
+              "defaut");
     std::system(("chattr -i '" + UserFile() + "'").c_str());
     EXPECT_EQ(FileBytes(UserFile()), before);
 }
