@@ -215,9 +215,16 @@ void ZorTextFile::SetMaxLines(int limit)
 void ZorTextFile::WriteLine(const AnsiString& text, bool asLine)
 {
     WriteRetrying(Entry(m_addDateTime ? CurrentDateTimeText() + ' ' + text : text, asLine));
-    std::fflush(m_file.get());
-    if (!m_keepOpen)
+    // A flush error is ignored while the file stays open. When it is closed
+    // after the entry the flush is the close's own write, and the C library
+    // drops a buffer it failed to write, so its error is the close's error.
+    const bool flushed = std::fflush(m_file.get()) == 0;
+    const int flushError = errno;
+    if (!m_keepOpen) {
         CloseOrFail();
+        if (!flushed)
+            FailWrite(flushError);
+    }
     CountLines(1);
 }
 

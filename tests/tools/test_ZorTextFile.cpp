@@ -185,6 +185,41 @@ TEST_F(ZorTextFileTest, AppendingToADeletedFileFailsAndDoesNotRecreateIt)
     EXPECT_FALSE(fs::exists(path));
 }
 
+TEST(ZorTextFile, WriteErrorsOfAFullDevice)
+{
+    // /dev/full takes every write into the buffer and refuses it on flush.
+    const AnsiString fullDisk = "Impossible d'\xE9"
+                                "crire dans le fichier \"/dev/full\". " +
+                                SystemErrorText(ENOSPC);
+    const std::vector<AnsiString> lines{"a", "b"};
+    struct Case
+    {
+        bool keepOpen;
+        bool lines;
+        bool fails;
+    };
+    // WriteLine ignores a flush error but not a close error; WriteStrings
+    // passes the flush error.
+    const Case cases[] = {
+        {true, false, false}, {false, false, true}, {true, true, true}, {false, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.keepOpen << c.lines);
+        ZorTextFile journal;
+        journal.SetKeepOpen(c.keepOpen);
+        journal.SetPathFileName("/dev/full");
+        try {
+            if (c.lines)
+                journal.WriteStrings(&lines);
+            else
+                journal.WriteLine("entry");
+            EXPECT_FALSE(c.fails);
+        } catch (const EMirvaneError& e) {
+            EXPECT_TRUE(c.fails);
+            EXPECT_EQ(e.Message(), fullDisk);
+        }
+    }
+}
+
 TEST_F(ZorTextFileTest, AnInvalidPathFailsWhenAssigned)
 {
     const std::string path = Path("missing-folder/app.log");
