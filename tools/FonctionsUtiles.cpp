@@ -97,6 +97,10 @@ AnsiString ReadIniValue(const AnsiString& file, const AnsiString& section, const
     AnsiString result;
     if (ProfileKeyExists(file, section, key)) {
         result = ProfileReadString(file, section, key, AnsiString());
+    } else if (std::optional<AnsiString> beyondList = ProfileFindValue(file, section, key)) {
+        // A key that the section's key list is too long to name is there all
+        // the same: its value is read, never overwritten with the default.
+        result = *beyondList;
     } else {
         ProfileWriteString(file, section, key, defaultValue);
         result = defaultValue;

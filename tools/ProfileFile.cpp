@@ -131,17 +131,23 @@ bool CanBeWritten(const AnsiString& section, const AnsiString& key, const AnsiSt
 
 } // namespace
 
-AnsiString ProfileReadString(const AnsiString& file, const AnsiString& section, const AnsiString& key,
-                             const AnsiString& defaultValue)
+std::optional<AnsiString> ProfileFindValue(const AnsiString& file, const AnsiString& section,
+                                           const AnsiString& key)
 {
     const TextLines text = ReadProfile(file);
     const ProfileLocation where = Locate(text, section, key);
-    if (where.key) {
-        const ProfileLine line = ParseLine(text.lines[*where.key].text);
-        if (line.value)
-            return ValueAsRead(*line.value);
-    }
-    return ValueAsRead(defaultValue);
+    if (!where.key)
+        return std::nullopt;
+    const ProfileLine line = ParseLine(text.lines[*where.key].text);
+    if (!line.value)
+        return std::nullopt;
+    return ValueAsRead(*line.value);
+}
+
+AnsiString ProfileReadString(const AnsiString& file, const AnsiString& section, const AnsiString& key,
+                             const AnsiString& defaultValue)
+{
+    return ProfileFindValue(file, section, key).value_or(ValueAsRead(defaultValue));
 }
 
 std::vector<AnsiString> ProfileKeyNames(const AnsiString& file, const AnsiString& section)

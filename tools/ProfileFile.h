@@ -12,6 +12,7 @@
 
 #include "tools/AnsiText.h"
 
+#include <optional>
 #include <vector>
 
 constexpr int kProfileValueMax = 2047;
@@ -21,6 +22,11 @@ constexpr int kProfileKeyListBuffer = 16384;
 // or the key is missing. Cut to kProfileValueMax characters.
 AnsiString ProfileReadString(const AnsiString& file, const AnsiString& section, const AnsiString& key,
                              const AnsiString& defaultValue);
+
+// The value of `key` in `section` as ProfileReadString reads it, or none when
+// the file, the section or the key is missing or the key line has no "=".
+std::optional<AnsiString> ProfileFindValue(const AnsiString& file, const AnsiString& section,
+                                           const AnsiString& key);
 
 // The key names of `section`, as far as they fit in kProfileKeyListBuffer bytes
 // (each name followed by a NUL, the list by a second NUL).

@@ -67,6 +67,18 @@ AnsiString NormalizeKeyPath(const AnsiString& path)
     return path.substr(first, last - first + 1);
 }
 
+bool HasLineBreakOrNul(const AnsiString& text)
+{
+    return text.find_first_of(AnsiString("\r\n\0", 3)) != AnsiString::npos;
+}
+
+// A key path that a key line can hold: no line break, no NUL, no empty name
+// between two "\".
+bool CanNameKey(const AnsiString& relative)
+{
+    return !HasLineBreakOrNul(relative) && relative.find("\\\\") == AnsiString::npos;
+}
+
 AnsiString FullKeyPath(RegistryRoot root, const AnsiString& relative)
 {
     return relative.empty() ? AnsiString(RootName(root)) : AnsiString(RootName(root)) + "\\" + relative;
@@ -286,8 +298,7 @@ std::vector<AnsiString> ValueLines(const RegValue& value)
         std::snprintf(digits, sizeof digits, "%08x", value.number);
         return {name + "dword:" + digits};
     }
-    const bool plain = value.type == ValueType::String &&
-                       value.text.find_first_of(AnsiString("\r\n\0", 3)) == AnsiString::npos;
+    const bool plain = value.type == ValueType::String && !HasLineBreakOrNul(value.text);
     if (plain)
         return {name + "\"" + Escaped(value.text) + "\""};
     std::vector<AnsiString> lines{name + (value.type == ValueType::ExpandString ? "hex(2):" : "hex(1):")};
@@ -511,7 +522,8 @@ struct TRegistry::Impl
     {
         const AnsiString name = value.name;
         RegFile file;
-        if (!openKey || !writable || !LoadStore(filePath, file))
+        // A name with a line break would break the value line apart.
+        if (!openKey || !writable || HasLineBreakOrNul(name) || !LoadStore(filePath, file))
             RaiseSetFailure(name);
         RegKey* key = OpenSection(file);
         SetValue(key ? *key : CreateKey(file, root, *openKey), std::move(value));
@@ -536,7 +548,7 @@ bool TRegistry::OpenKey(const AnsiString& path, bool canCreate)
     if (!StoreIsWritable(m_impl->filePath) || !LoadStore(m_impl->filePath, file))
         return false;
     if (!KeyExists(file, m_impl->root, relative)) {
-        if (!canCreate)
+        if (!canCreate || !CanNameKey(relative))
             return false;
         CreateKey(file, m_impl->root, relative);
         if (!SaveStore(m_impl->filePath, file))

@@ -139,6 +139,20 @@ TEST_F(ReadIniValueTest, MissingKeyIsWrittenWithItsDefault)
     EXPECT_EQ(FileBytes(fresh), "[General]\r\nK=v\r\n");
 }
 
+TEST_F(ReadIniValueTest, KeyBeyondTheKeyListKeepsItsValue)
+{
+    // 2000 names of 9 characters overflow the 16384-byte key list; the last
+    // key is not listed but must not be overwritten with the default.
+    std::string content = "[S]\r\n";
+    for (int i = 0; i < 2000; ++i)
+        content += "K" + std::to_string(10000000 + i) + "=" + std::to_string(i) + "\r\n";
+    const AnsiString ini = Path("grand.ini");
+    WriteBytes(ini, content);
+    EXPECT_EQ(ReadIniValue(ini, "S", "K10001999", "defaut"), "1999");
+    EXPECT_EQ(ReadIniValue(ini, "S", "K10000000", "defaut"), "0");
+    EXPECT_EQ(FileBytes(ini), content);
+}
+
 TEST_F(ReadIniValueTest, AFailedWriteIsRaised)
 {
     const AnsiString ini = Path("absent/Mirvane.ini");

@@ -231,6 +231,15 @@ TEST_F(RegistryStoreTest, OpeningAndCreatingKeys)
     EXPECT_TRUE(registry.OpenKey("SOFTWARE", false));
     EXPECT_TRUE(registry.OpenKey("Software\\MIRVANE", false));
     EXPECT_FALSE(registry.OpenKey("Software\\Mirv", false));
+    // Names that a key line or a value line cannot hold are refused.
+    const std::string before = FileBytes(UserFile());
+    for (const AnsiString& path :
+         {AnsiString("software\\a\r\n[x]"), AnsiString("software\\\\vide"), AnsiString("a\0b", 3)}) {
+        EXPECT_FALSE(registry.OpenKey(path, true));
+    }
+    ASSERT_TRUE(registry.OpenKey("software\\Mirvane", false));
+    ExpectError([&] { registry.WriteString("a\r\n\"b\"", "x"); }, SetFailure("a\r\n\"b\""));
+    EXPECT_EQ(FileBytes(UserFile()), before);
     // A key opened for reading only is not written.
     ASSERT_TRUE(registry.OpenKeyReadOnly("software\\mirvane"));
     ExpectError([&] { registry.WriteString("InstallPath", "x"); }, SetFailure("InstallPath"));
