@@ -180,7 +180,9 @@ void ZorTextFile::SetPathFileName(const AnsiString& path)
     m_pathFileName = path;
     CloseQuietly();
     m_isHtml = HasHtmlExtension(path);
-    if (!FileExists(path)) {
+    // An empty path leaves the journal unbound: a stored journal that was never
+    // given a file loads without error, and its writes fail.
+    if (!path.empty() && !FileExists(path)) {
         CreateFile();
         if (!m_keepOpen)
             CloseQuietly();

@@ -55,7 +55,8 @@ public:
 
     // Rebinds the journal to `path`: closes the current file, and when no file
     // exists at `path` creates it empty at once (left open when KeepOpen). An
-    // existing file is left closed and untouched. Creation errors pass.
+    // existing file is left closed and untouched; an empty path binds no file.
+    // Creation errors pass.
     virtual void SetPathFileName(const AnsiString& path);
     // Size check: when MaxLines is set and the file holds more bytes than
     // MaxLines, SaveAndClear. Leaves the file closed otherwise.
@@ -68,7 +69,9 @@ public:
     virtual void SetMaxLines(int limit);
     // Writes one entry (dated when addDateTime); `asLine` ends it with CR LF
     // (or starts it with "<br>" in an HTML journal). A closed file is opened
-    // for appending and the write retried, unless OpenOnFirstLine.
+    // for appending and the write retried, unless OpenOnFirstLine. With
+    // KeepOpen false the file is closed after the entry; a write that the
+    // close finds refused passes as an error.
     virtual void WriteLine(const AnsiString& text, bool asLine = true);
     // Writes every line of `lines` as entries of one block, after one line
     // holding the date and time when addDateTime. Nothing when `lines` is null.

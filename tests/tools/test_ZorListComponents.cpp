@@ -151,6 +151,7 @@ TEST_F(ZorListComponentsTest, AFormStoresAndRestoresItsListedComponentsInOrder)
     journal->SetAddDateTime(true);
     list->Add(NewLabel("Etiquette", QStringLiteral("Réfectoire"), list));
     list->Add(journal);
+    list->Add(new ZorTextFile(list)); // never given a file
     const std::string stream = Store(form);
     EXPECT_NE(stream.find("ListCompo"), std::string::npos);
 
@@ -166,7 +167,7 @@ TEST_F(ZorListComponentsTest, AFormStoresAndRestoresItsListedComponentsInOrder)
     ASSERT_NE(loadedList, nullptr);
     EXPECT_EQ(loaded.children().size(), 1);
     EXPECT_TRUE(loadedList->OwnsObject());
-    ASSERT_EQ(loadedList->count(), 2);
+    ASSERT_EQ(loadedList->count(), 3);
     auto* label = qobject_cast<TestLabel*>(loadedList->Item(0));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->objectName(), "Etiquette");
@@ -181,6 +182,10 @@ TEST_F(ZorListComponentsTest, AFormStoresAndRestoresItsListedComponentsInOrder)
     EXPECT_EQ(loadedJournal->CheckInterval(), 200);
     EXPECT_TRUE(loadedJournal->addDateTime());
     EXPECT_TRUE(loadedJournal->IsHtml());
+    auto* unbound = qobject_cast<ZorTextFile*>(loadedList->Item(2));
+    ASSERT_NE(unbound, nullptr);
+    EXPECT_EQ(unbound->pathFileName(), "");
+    EXPECT_TRUE(unbound->KeepOpen());
 
     // Stored again, the loaded form gives the same stream.
     EXPECT_EQ(Store(loaded), stream);

@@ -233,6 +233,21 @@ TEST_F(ZorTextFileTest, AnInvalidPathFailsWhenAssigned)
     EXPECT_EQ(journal.pathFileName(), path);
 }
 
+TEST_F(ZorTextFileTest, AnEmptyPathBindsNoFile)
+{
+    ZorTextFile journal;
+    journal.SetPathFileName(Path("bound.log"));
+    journal.SetPathFileName("");
+    EXPECT_FALSE(journal.IsOpen());
+    try {
+        journal.WriteLine("nowhere");
+        FAIL() << "no error";
+    } catch (const EMirvaneError& e) {
+        EXPECT_EQ(e.Message(), CannotOpenFileMessage("", ENOENT));
+    }
+    EXPECT_EQ(fs::file_size(Path("bound.log")), 0u);
+}
+
 TEST_F(ZorTextFileTest, CheckIntervalFollowsTheLimit)
 {
     const std::pair<int, int> cases[] = {{0, 30}, {50000, 30}, {99999, 30}, {100000, 10}, {2000000, 200}};
