@@ -9,18 +9,63 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-void ForEachDataSetLine(TTarnClientDataSet& dataSet, const std::function<void(const AnsiString&)>& line)
+namespace {
+
+bool NeedsQuotes(std::string_view piece)
+{
+    return piece.find_first_of(";\"\r\n") != std::string_view::npos;
+}
+
+// Appends `piece` between quotes with its own quotes doubled.
+void AppendQuoted(AnsiString& out, std::string_view piece)
+{
+    out.push_back('"');
+    for (const char c : piece) {
+        if (c == '"')
+            out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
+}
+
+// Quotes the piece that starts at `begin` in `line` when it needs quotes.
+void QuotePieceFrom(AnsiString& line, size_t begin, AnsiString& scratch)
+{
+    const std::string_view piece(line.data() + begin, line.size() - begin);
+    if (!NeedsQuotes(piece))
+        return;
+    scratch.clear();
+    AppendQuoted(scratch, piece);
+    line.replace(begin, AnsiString::npos, scratch);
+}
+
+} // namespace
+
+void ForEachDataSetLine(TTarnClientDataSet& dataSet, const std::function<void(const AnsiString&)>& line,
+                        const CsvOptions& options)
 {
     if (!dataSet.Active())
         dataSet.Open();
     const int count = dataSet.FieldCount();
     AnsiString text;
+    AnsiString scratch;
+    const auto deliver = [&] {
+        if (options.utf8) {
+            scratch = AnsiToUtf8(text);
+            line(scratch);
+        } else {
+            line(text);
+        }
+    };
     for (int i = 0; i < count; ++i) {
         if (i > 0)
             text.push_back(';');
+        const size_t begin = text.size();
         text += dataSet.Fields(i).FieldName();
+        if (options.quote)
+            QuotePieceFrom(text, begin, scratch);
     }
-    line(text);
+    deliver();
     std::vector<const TField*> fields;
     for (int i = 0; i < count; ++i)
         fields.push_back(&dataSet.Fields(i));
@@ -29,17 +74,20 @@ void ForEachDataSetLine(TTarnClientDataSet& dataSet, const std::function<void(co
         for (int i = 0; i < count; ++i) {
             if (i > 0)
                 text.push_back(';');
+            const size_t begin = text.size();
             fields[static_cast<size_t>(i)]->AppendText(text);
+            if (options.quote)
+                QuotePieceFrom(text, begin, scratch);
         }
-        line(text);
+        deliver();
     }
 }
 
-std::unique_ptr<std::vector<AnsiString>> DataSetToStrings(TTarnClientDataSet& dataSet)
+std::unique_ptr<std::vector<AnsiString>> DataSetToStrings(TTarnClientDataSet& dataSet, const CsvOptions& options)
 {
     auto lines = std::make_unique<std::vector<AnsiString>>();
     try {
-        ForEachDataSetLine(dataSet, [&](const AnsiString& text) { lines->push_back(text); });
+        ForEachDataSetLine(dataSet, [&](const AnsiString& text) { lines->push_back(text); }, options);
     } catch (...) {
         return nullptr;
     }
@@ -103,11 +151,6 @@ private:
     bool m_committed = false;
 };
 
-// Raised out of the line loop when the file refuses bytes.
-struct WriteFailed
-{
-};
-
 mode_t NewFileMode()
 {
     const mode_t mask = umask(0);
@@ -115,25 +158,76 @@ mode_t NewFileMode()
     return 0666 & ~mask;
 }
 
+// Raised out of the line loop when the output refuses bytes.
+struct WriteFailed
+{
+};
+
+EMirvaneError ReadError(const std::exception& e)
+{
+    return EMirvaneError(Ansi("Erreur à la lecture des données : ") + ExceptionMessage(e));
+}
+
+EMirvaneError WriteError()
+{
+    return EMirvaneError(Ansi("Erreur d'écriture dans le flux"));
+}
+
 } // namespace
 
-void SaveDataSetToFile(TTarnClientDataSet& dataSet, const AnsiString& fileName)
+void WriteDataSetCsv(TTarnClientDataSet& dataSet, const std::function<bool(std::string_view bytes)>& write,
+                     const CsvOptions& options)
+{
+    constexpr size_t kFlushAt = 1 << 20;
+    std::string buffer;
+    buffer.reserve(kFlushAt + 4096);
+    if (options.utf8 && options.bom)
+        buffer += "\xEF\xBB\xBF";
+    size_t records = 0;
+    bool header = true;
+    const auto flush = [&] {
+        if (!write(buffer))
+            throw WriteFailed{};
+        buffer.clear();
+        if (options.written)
+            options.written(records);
+    };
+    try {
+        ForEachDataSetLine(
+            dataSet,
+            [&](const AnsiString& line) {
+                buffer += line;
+                buffer += "\r\n";
+                if (header)
+                    header = false;
+                else
+                    ++records;
+                if (buffer.size() >= kFlushAt)
+                    flush();
+            },
+            options);
+        flush();
+    } catch (const WriteFailed&) {
+        throw WriteError();
+    } catch (const std::exception& e) {
+        throw ReadError(e);
+    }
+}
+
+void SaveDataSetToFile(TTarnClientDataSet& dataSet, const AnsiString& fileName, const CsvOptions& options)
 {
     const AnsiString fullPath =
         QFileInfo(QString::fromLocal8Bit(fileName.data(), static_cast<qsizetype>(fileName.size())))
             .absoluteFilePath()
             .toLocal8Bit()
             .toStdString();
-    const auto readError = [](const std::exception& e) {
-        return EMirvaneError(Ansi("Erreur à la lecture des données : ") + ExceptionMessage(e));
-    };
     // The result set is opened before anything is created, so that a query
     // that fails leaves no file behind.
     try {
         if (!dataSet.Active())
             dataSet.Open();
     } catch (const std::exception& e) {
-        throw readError(e);
+        throw ReadError(e);
     }
 
     mode_t mode = NewFileMode();
@@ -149,27 +243,8 @@ void SaveDataSetToFile(TTarnClientDataSet& dataSet, const AnsiString& fileName)
     if (!file.Valid())
         throw EMirvaneError(CannotCreateFileMessage(fullPath, errno));
 
-    const auto writeError = [] { return EMirvaneError(Ansi("Erreur d'écriture dans le flux")); };
-    constexpr size_t kFlushAt = 1 << 20;
-    std::string buffer;
-    buffer.reserve(kFlushAt + 4096);
-    try {
-        ForEachDataSetLine(dataSet, [&](const AnsiString& line) {
-            buffer += line;
-            buffer += "\r\n";
-            if (buffer.size() >= kFlushAt) {
-                if (!file.Write(buffer.data(), buffer.size()))
-                    throw WriteFailed{};
-                buffer.clear();
-            }
-        });
-    } catch (const WriteFailed&) {
-        throw writeError();
-    } catch (const std::exception& e) {
-        throw readError(e);
-    }
-    if (!file.Write(buffer.data(), buffer.size()))
-        throw writeError();
+    WriteDataSetCsv(
+        dataSet, [&](std::string_view bytes) { return file.Write(bytes.data(), bytes.size()); }, options);
     if (!file.Commit(mode))
-        throw errno == ENOSPC || errno == EIO ? writeError() : EMirvaneError(CannotCreateFileMessage(fullPath, errno));
+        throw errno == ENOSPC || errno == EIO ? WriteError() : EMirvaneError(CannotCreateFileMessage(fullPath, errno));
 }
