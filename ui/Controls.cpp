@@ -108,7 +108,10 @@ void TRadioGroup::SetItems(const QStringList& items)
     m_items = items;
     for (int i = 0; i < m_items.size(); ++i) {
         auto* button = new QRadioButton(m_items[i], this);
+        // Checking the item already checked changes nothing and is no click.
         connect(button, &QRadioButton::clicked, this, [this, i] {
+            if (m_itemIndex == i)
+                return;
             m_itemIndex = i;
             emit Click();
         });

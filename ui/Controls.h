@@ -64,7 +64,8 @@ private:
 
 // A group box of radio buttons, one per item, laid out in `Columns` columns
 // (filled column by column). `ItemIndex` is the checked item, -1 for none.
-// `Click` is emitted when the operator checks an item.
+// `Click` is emitted when the operator checks another item (not when the
+// program sets `ItemIndex`).
 class TRadioGroup : public QGroupBox
 {
     Q_OBJECT

@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -84,6 +85,8 @@ TEST(FormMemo, LayoutAndTextSplitIntoLines)
     ShowAndAct("un\r\ndeux\rtrois\nquatre\r\n", "Aides", "", [](TFMemoInfo* w) {
         EXPECT_EQ(w->size(), QSize(640, 451));
         EXPECT_TRUE(w->windowTitle().isEmpty());
+        const QRect screen = w->screen()->availableGeometry();
+        EXPECT_LE((w->frameGeometry().center() - screen.center()).manhattanLength(), 2);
         EXPECT_EQ(w->font().family(), "MS Sans Serif");
         EXPECT_EQ(w->GroupBox1->title(), "Aides");
         EXPECT_EQ(w->PanelHaut->geometry(), QRect(0, 0, 640, 46));

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -106,6 +107,31 @@ TEST(FormShowMessage, TheDialogAsTheOperatorSeesIt)
               static_cast<QWidget*>(form->RadioGroup), static_cast<QWidget*>(form->btnAides),
               static_cast<QWidget*>(form->RadioGroupChoose)})
             EXPECT_FALSE(hidden->isVisible()) << hidden->objectName().toStdString();
+        const QRect screen = form->screen()->availableGeometry();
+        EXPECT_LE((form->frameGeometry().center() - screen.center()).manhattanLength(), 2);
+        struct Placed
+        {
+            QWidget* control;
+            QRect geometry;
+            int fontHeight;
+        };
+        const Placed placed[] = {
+            {form->SkinLabel1, {11, 16, 350, 111}, 11},     {form->BtnNo, {96, 199, 75, 25}, 11},
+            {form->BtnCancel, {180, 199, 75, 25}, 11},      {form->Panel1, {6, 8, 360, 113}, 13},
+            {form->RadioGroup, {112, 139, 153, 46}, 16},    {form->btnAides, {288, 197, 75, 25}, 11},
+            {form->RadioGroupChoose, {8, 120, 97, 81}, 13},
+        };
+        for (const Placed& p : placed) {
+            EXPECT_EQ(p.control->geometry(), p.geometry) << p.control->objectName().toStdString();
+            EXPECT_EQ(p.control->font().pixelSize(), p.fontHeight) << p.control->objectName().toStdString();
+        }
+        EXPECT_EQ(form->BtnNo->text(), "Non");
+        EXPECT_EQ(form->BtnCancel->text(), "Annuler");
+        EXPECT_EQ(form->btnAides->text(), "Aide");
+        EXPECT_EQ(form->RadioGroup->Columns(), 2);
+        EXPECT_TRUE(form->RadioGroupChoose->Items().isEmpty());
+        EXPECT_EQ(form->Timer1->interval(), 2000);
+        EXPECT_EQ(form->TimerMsg->interval(), 10);
         EXPECT_EQ(form->RadioGroup->Items(), QStringList({"oui", "non"}));
         EXPECT_EQ(form->RadioGroup->ItemIndex(), 1);
         EXPECT_FALSE(form->Timer1->isActive());
