@@ -266,6 +266,10 @@ RegFile ParseRegFile(const std::string& bytes)
                     data.pop_back();
                     data += TrimBlanks(lines[i].text);
                 }
+                // Data that the file's end cut off would swallow any line
+                // written after it: a blank line closes it.
+                if (!data.empty() && data.back() == '\\')
+                    item.raw.push_back({"", file.lineEnd});
             }
             ParseData(data, *value);
             item.value = std::move(value);

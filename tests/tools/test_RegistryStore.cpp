@@ -213,6 +213,19 @@ TEST_F(RegistryStoreTest, RewriteKeepsEverythingItDoesNotChange)
     EXPECT_FALSE(registry.OpenKey("Ailleurs", false));
 }
 
+TEST_F(RegistryStoreTest, ValueCutOffByTheEndOfTheFileDoesNotSwallowNewLines)
+{
+    WriteBytes(UserFile(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Mirvane]\n\"Coupe\"=hex:01,\\\n");
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("Mirvane", false));
+    registry.WriteString("Apres", "x");
+    registry.WriteInteger("Encore", 1);
+    EXPECT_EQ(registry.ReadString("Apres"), "x");
+    EXPECT_EQ(registry.ReadInteger("Encore"), 1);
+    EXPECT_EQ(FileBytes(UserFile()), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Mirvane]\n\"Coupe\"=hex:01,\\\n\n"
+                                     "\"Apres\"=\"x\"\n\"Encore\"=dword:00000001\n");
+}
+
 TEST_F(RegistryStoreTest, OpeningAndCreatingKeys)
 {
     TRegistry registry;
