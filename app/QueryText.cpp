@@ -5,8 +5,7 @@
 
 bool IsBlankLine(const AnsiString& line)
 {
-    return std::all_of(line.begin(), line.end(),
-                       [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+    return std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
 }
 
 AnsiString BuildQueryText(const std::vector<AnsiString>& lines)

@@ -1,12 +1,7 @@
 // SelectSQL: the program entry.
-#include <QApplication>
-#include <QMainWindow>
+#include "app/SelectSQL.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Selection"));
-    window.show();
-    return app.exec();
+    return RunSelectSQL(argc, argv);
 }

@@ -5,7 +5,8 @@
 
 TEST(QueryText, KeptLinesArePrecededByOneSpaceAndBlankLinesDropped)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<AnsiString> lines;
         AnsiString query;
     };

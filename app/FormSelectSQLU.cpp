@@ -1,0 +1,218 @@
+// The query tool's main window: layout, anchors, and the handlers that change
+// the database, load a query file, run the query and export its result.
+#include "app/FormSelectSQLU.h"
+
+#include "app/FormRichEditInfo.h"
+#include "app/QueryText.h"
+#include "data/DataSetUtils.h"
+#include "data/SqlConnection.h"
+#include "data/TarnClientDataSet.h"
+#include "settings/MirvaneIniU.h"
+#include "tools/Constantes.h"
+#include "tools/Errors.h"
+#include "tools/FonctionsUtiles.h"
+#include "ui/Controls.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A file descriptor closed when it goes out of scope.
+class FileDescriptor
+{
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(geometry);
+    return label;
+}
+
+} // namespace
+
+AnsiString ReadQueryFile(const QString& path, qint64 capacity)
+{
+    const QString fullPath = QFileInfo(path).absoluteFilePath();
+    auto fail = [&](int errorNumber) {
+        throw EMirvaneError(CannotOpenFileMessage(QStringToAnsi(fullPath), errorNumber));
+    };
+    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0)
+        fail(errno);
+    struct stat info
+    {
+    };
+    if (::fstat(file.Get(), &info) != 0)
+        fail(errno);
+    if (S_ISDIR(info.st_mode))
+        fail(EISDIR);
+    if (info.st_size > capacity)
+        throw EMirvaneError(Ansi("Le texte dépasse la capacité du mémo"));
+
+    AnsiString text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail(errno);
+        }
+        if (n == 0)
+            break;
+        text.append(buffer, static_cast<size_t>(n));
+        // A file that grew after it was measured, or whose size the system
+        // does not tell (a pipe), is held to the same bound.
+        if (static_cast<qint64>(text.size()) > capacity)
+            throw EMirvaneError(Ansi("Le texte dépasse la capacité du mémo"));
+    }
+    return text;
+}
+
+TFormSelectSQL::TFormSelectSQL(TSQLConnection* database, const TMirvaneIni* settings, QWidget* parent)
+    : QWidget(parent), m_database(database), m_settings(settings)
+{
+    setObjectName(QStringLiteral("FormSelectSQL"));
+    setWindowTitle(QStringLiteral("Selection"));
+    setFont(SuiteFont(11));
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, colours.color(QPalette::Button));
+    setPalette(colours);
+    setAutoFillBackground(true);
+    move(83, 156);
+    resize(DesignClientWidth, DesignClientHeight);
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(16, 40, 594, 257);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ButtonSelect =
+        MakeButton(this, "ButtonSelect", QStringLiteral("2/ Afficher la sélection"), {360, 306, 169, 25});
+    ButtonLoadFile = MakeButton(this, "ButtonLoadFile",
+                                QStringLiteral("1/ Charger fichier sql ou copier la requête dans le cadre"),
+                                {16, 306, 305, 25});
+    // The placeholder result set: never opened, freed by the first run.
+    CDS = std::make_unique<TTarnClientDataSet>();
+    CDS->setObjectName(QStringLiteral("CDS"));
+    CDS->DefaultReconcileError = false;
+    CDS->SetIdKeyOnly(false);
+    ButtonExportCSv = MakeButton(this, "ButtonExportCSv", QStringLiteral("2/ Exporter sélection vers csv"),
+                                 {360, 330, 169, 25});
+    SetTag(ButtonExportCSv, 1);
+    Label1 = MakeLabel(this, "Label1", QStringLiteral("Base de données : "), {26, 14, 92, 13});
+    LabelBase = MakeLabel(this, "LabelBase", QStringLiteral("LabelBase"), {211, 15, 50, 13});
+    Buttonbase = MakeButton(this, "Buttonbase", QStringLiteral("Changer"), {120, 12, 75, 18});
+    OpenDialogBase.filter = QStringLiteral("*.gdb|*.gdb");
+
+    setTabOrder(Memo1, ButtonSelect);
+    setTabOrder(ButtonSelect, ButtonLoadFile);
+    setTabOrder(ButtonLoadFile, ButtonExportCSv);
+    setTabOrder(ButtonExportCSv, Buttonbase);
+    Memo1->setFocus();
+
+    connect(Buttonbase, &QPushButton::clicked, this, [this] { ButtonbaseClick(); });
+    connect(ButtonLoadFile, &QPushButton::clicked, this, [this] { ButtonLoadFileClick(); });
+    connect(ButtonSelect, &QPushButton::clicked, this, [this] { ButtonSelectClick(ButtonSelect); });
+    connect(ButtonExportCSv, &QPushButton::clicked, this, [this] { ButtonSelectClick(ButtonExportCSv); });
+
+    FormCreate();
+}
+
+TFormSelectSQL::~TFormSelectSQL() = default;
+
+void TFormSelectSQL::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Memo1 follows all four edges; the buttons below it follow the lower edge.
+    const int dw = width() - DesignClientWidth;
+    const int dh = height() - DesignClientHeight;
+    Memo1->setGeometry(16, 40, std::max(0, 594 + dw), std::max(0, 257 + dh));
+    ButtonLoadFile->move(16, 306 + dh);
+    ButtonSelect->move(360, 306 + dh);
+    ButtonExportCSv->move(360, 330 + dh);
+}
+
+void TFormSelectSQL::ShowDatabase()
+{
+    LabelBase->setText(AnsiToQString(m_database->Params().Value("Database")));
+    LabelBase->adjustSize();
+}
+
+void TFormSelectSQL::FormCreate()
+{
+    ShowDatabase();
+}
+
+void TFormSelectSQL::ButtonbaseClick()
+{
+    if (const std::optional<QString> picked = Dialogs().OpenFile(this, OpenDialogBase)) {
+        if (CDS)
+            CDS->Close();
+        m_database->Close();
+        m_database->Params().SetValue("Database", m_settings->DatabaseForFile(QStringToAnsi(*picked)));
+    }
+    m_database->Open();
+    ShowDatabase();
+}
+
+void TFormSelectSQL::ButtonLoadFileClick()
+{
+    if (const std::optional<QString> picked = Dialogs().OpenFile(this, OpenDialog1))
+        Memo1->setPlainText(WithLineBreaks(AnsiToQString(ReadQueryFile(*picked, MemoCapacity))));
+}
+
+void TFormSelectSQL::ButtonSelectClick(QObject* sender)
+{
+    CDS.reset();
+    CDS = std::make_unique<TTarnClientDataSet>(nullptr, GetCurrentConnection());
+    CDS->OpenSQL(BuildQueryText(TextAreaLines(Memo1->toPlainText())));
+    if (Tag(sender) == 0)
+        ShowDataSetReport(*CDS, AnsiString(), AnsiString());
+    else
+        ButtonExportCSvClick();
+}
+
+void TFormSelectSQL::ButtonExportCSvClick()
+{
+    FileDialogRequest saveDialog;
+    saveDialog.title = QStringLiteral("Créer un fichier au format *.csv");
+    saveDialog.filter = QStringLiteral("Fichier csv|*.csv");
+    saveDialog.defaultExt = QStringLiteral("*.csv");
+    saveDialog.initialName = AnsiToQString("export-" + DateTimeStamp());
+    const std::optional<QString> fileName = Dialogs().SaveFile(this, saveDialog);
+    if (!fileName)
+        return;
+    // Lets the closed dialog leave the screen before the work starts. Input
+    // waits: a click now must not replace the result set being written.
+    QThread::msleep(10);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    SaveDataSetToFile(*CDS, QFile::encodeName(*fileName).toStdString());
+    DisplayMessage(Ansi("Exportation terminée"));
+}

@@ -1,0 +1,155 @@
+#pragma once
+// Shared pieces of the query tool's tests: the program's own application
+// object (so that errors escaping a handler reach its error box), a fixture
+// with a temporary settings file found through the registry store's install
+// folder, the operator's clicks delivered from the event loop, and readers of
+// the modal windows the program shows. File helpers and the file size limit
+// come from the settings tests' support.
+//
+// Include this header from exactly one file of a test program: it defines the
+// program's CreateTestApplication.
+
+#include "settings/SettingsTestSupport.h"
+#include "support/FirebirdTestDb.h"
+#include "support/ModalDriver.h"
+#include "tools/AnsiText.h"
+#include "tools/Constantes.h"
+#include "tools/RegionalSettings.h"
+#include "tools/RegistryStore.h"
+#include "ui/Application.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The test program runs under the program's application object.
+std::unique_ptr<QApplication> CreateTestApplication(int& argc, char** argv)
+{
+    return std::make_unique<TApplication>(argc, argv);
+}
+
+namespace program_test {
+
+inline std::string ReadBytes(const QString& path)
+{
+    return ReadWholeFile(QFile::encodeName(path).toStdString());
+}
+
+inline void WriteBytes(const QString& path, const std::string& bytes)
+{
+    WriteWholeFile(QFile::encodeName(path).toStdString(), bytes);
+}
+
+// Runs `action` from the event loop, as an event handler of the program
+// runs, and returns once it has ended, normally or by an error (which the
+// application's notify shows in its error box).
+inline void RunFromEventLoop(const std::function<void()>& action)
+{
+    bool done = false;
+    QTimer::singleShot(0, qApp, [&done, &action] {
+        struct MarkDone
+        {
+            bool& done;
+            ~MarkDone() { done = true; }
+        } mark{done};
+        action();
+    });
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+inline void ClickAsOperator(QAbstractButton* button)
+{
+    RunFromEventLoop([button] { button->click(); });
+}
+
+// What an error box showed.
+struct ErrorBoxSeen
+{
+    bool shown = false;
+    QString title;
+    QString text;
+};
+
+// Reads and closes the next error box (a QMessageBox).
+inline std::shared_ptr<ErrorBoxSeen> ExpectErrorBox()
+{
+    auto seen = std::make_shared<ErrorBoxSeen>();
+    WhenModal([seen](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            seen->shown = true;
+            seen->title = box->windowTitle();
+            seen->text = box->text();
+            box->accept();
+        }
+    });
+    return seen;
+}
+
+// The messages given to DisplayMessage while it lives.
+class MessageRecorder
+{
+public:
+    MessageRecorder()
+        : m_previous(SetMessageHandler([this](const AnsiString& text) { messages.push_back(text); }))
+    {}
+    ~MessageRecorder() { SetMessageHandler(m_previous); }
+    std::vector<AnsiString> messages;
+
+private:
+    MessageHandler m_previous;
+};
+
+// A temporary install folder holding "Mirvane.ini", named as the install
+// folder in the registry store, so that every settings component of the
+// program finds it; French regional settings.
+class ProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_previousRegional = Regional();
+        SetRegional(RegionalSettingsForLocale("fr_FR"));
+        QFile::remove(QString::fromStdString(RegistryFilePath(RegistryRoot::CurrentUser)));
+        TRegistry registry(RegistryRoot::CurrentUser);
+        ASSERT_TRUE(registry.OpenKey("\\software\\Mirvane", true));
+        registry.WriteString("InstallPath", InstallFolder());
+    }
+
+    void TearDown() override { SetRegional(m_previousRegional); }
+
+    AnsiString InstallFolder() const { return m_dir.path().toStdString(); }
+    QString Path(const QString& name) const { return m_dir.filePath(name); }
+    QString IniPath() const { return Path(QStringLiteral("Mirvane.ini")); }
+
+    // A settings file whose connection string is `database` ("path" or
+    // "server:path", taken apart into BaseServer and BaseName).
+    void WriteSettings(const std::string& database, const std::string& user = "SYSDBA",
+                       const std::string& password = FirebirdTestDb::SysdbaPassword())
+    {
+        std::string server, base = database;
+        const size_t colon = database.find(':');
+        if (colon != std::string::npos && colon != 1) {
+            server = database.substr(0, colon);
+            base = database.substr(colon + 1);
+        }
+        WriteBytes(IniPath(), "[General]\r\nBaseName=" + base + "\r\nBaseServer=" + server +
+                                  "\r\nUserName=" + user + "\r\nPassword=" + password + "\r\n");
+    }
+
+private:
+    QTemporaryDir m_dir;
+    RegionalSettings m_previousRegional;
+};
+
+} // namespace program_test
