@@ -240,8 +240,12 @@ void ZorTextFile::WriteStrings(const std::vector<AnsiString>* lines, bool asLine
     for (const AnsiString& line : *lines)
         block += Entry(line, asLines);
     WriteRetrying(block);
-    if (std::fflush(m_file.get()) != 0)
-        FailWrite(errno);
+    if (std::fflush(m_file.get()) != 0) {
+        const int flushError = errno;
+        if (!m_keepOpen)
+            CloseQuietly();
+        FailWrite(flushError);
+    }
     if (!m_keepOpen)
         CloseOrFail();
     CountLines(int64_t(lines->size()));

@@ -217,6 +217,7 @@ TEST(ZorTextFile, WriteErrorsOfAFullDevice)
             EXPECT_TRUE(c.fails);
             EXPECT_EQ(e.Message(), fullDisk);
         }
+        EXPECT_EQ(journal.IsOpen(), c.keepOpen);
     }
 }
 
