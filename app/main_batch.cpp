@@ -1,0 +1,13 @@
+// selectsql-batch: one selection run from the command line (see BatchMode.h).
+#include "app/BatchMode.h"
+
+#include <QCoreApplication>
+
+#include <iostream>
+#include <unistd.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    return BatchMain(QCoreApplication::arguments().mid(1), std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
+}
