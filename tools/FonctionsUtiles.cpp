@@ -127,6 +127,11 @@ AnsiString TrimBlanks(const AnsiString& text)
     return text.substr(first, last - first + 1);
 }
 
+bool HasLineBreakOrNul(const AnsiString& text)
+{
+    return text.find_first_of(AnsiString("\r\n\0", 3)) != AnsiString::npos;
+}
+
 TextLines SplitTextLines(const std::string& bytes)
 {
     TextLines result;

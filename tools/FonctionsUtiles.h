@@ -49,6 +49,8 @@ AnsiString ReadIniValue(const AnsiString& file, const AnsiString& section, const
 bool AnsiSameText(const AnsiString& a, const AnsiString& b);
 // `text` without the blanks (space, tab, CR, vertical tab, form feed) at both ends.
 AnsiString TrimBlanks(const AnsiString& text);
+// True when `text` holds a CR, a LF or a NUL, which no line of a text file can hold.
+bool HasLineBreakOrNul(const AnsiString& text);
 
 // One line of an 8-bit text file with its own line break ("\r\n", "\n", or ""
 // for a last line without one), so that a file is rewritten byte for byte

@@ -105,11 +105,6 @@ AnsiString ValueAsRead(AnsiString value)
     return value;
 }
 
-bool HasLineBreakOrNul(const AnsiString& text)
-{
-    return text.find_first_of(AnsiString("\r\n\0", 3)) != AnsiString::npos;
-}
-
 // Names and values that the file's line structure cannot hold: they would
 // read back as other sections or keys, so the write is refused.
 bool CanBeWritten(const AnsiString& section, const AnsiString& key, const AnsiString& value)

@@ -67,11 +67,6 @@ AnsiString NormalizeKeyPath(const AnsiString& path)
     return path.substr(first, last - first + 1);
 }
 
-bool HasLineBreakOrNul(const AnsiString& text)
-{
-    return text.find_first_of(AnsiString("\r\n\0", 3)) != AnsiString::npos;
-}
-
 // A key path that a key line can hold: no line break, no NUL, no empty name
 // between two "\".
 bool CanNameKey(const AnsiString& relative)
