@@ -45,7 +45,10 @@ template <typename T> void Resolve(void* library, const char* name, T& slot, con
 }
 
 // Row buffers keep every value at an 8-byte boundary.
-constexpr size_t Align(size_t n) { return (n + 7) & ~size_t(7); }
+constexpr size_t Align(size_t n)
+{
+    return (n + 7) & ~size_t(7);
+}
 
 } // namespace
 
@@ -149,8 +152,8 @@ FbTransaction::FbTransaction(FbDatabase& database) : m_database(database)
     tpb.push_back(o.waitOnLocks ? isc_tpb_wait : isc_tpb_nowait);
 
     ISC_STATUS_ARRAY status{};
-    database.Api().start_transaction(status, &m_handle, 1, database.Handle(), static_cast<unsigned short>(tpb.size()),
-                                     tpb.data());
+    database.Api().start_transaction(status, &m_handle, 1, database.Handle(),
+                                     static_cast<unsigned short>(tpb.size()), tpb.data());
     database.Api().Check(status);
 }
 
@@ -232,12 +235,13 @@ void FbStatement::Prepare(const AnsiString& sql)
     m_api.Check(status);
     int type = 0;
     if (answer[0] == isc_info_sql_stmt_type) {
-        const int length = static_cast<unsigned char>(answer[1]) | (static_cast<unsigned char>(answer[2]) << 8);
+        const int length =
+            static_cast<unsigned char>(answer[1]) | (static_cast<unsigned char>(answer[2]) << 8);
         for (int i = 0; i < length && i < 4; ++i)
             type |= static_cast<unsigned char>(answer[3 + i]) << (8 * i);
     }
-    m_returnsRows = (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) &&
-                    m_sqlda->sqld > 0;
+    m_returnsRows =
+        (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) && m_sqlda->sqld > 0;
     AllocateBuffers();
 }
 
@@ -256,7 +260,8 @@ void FbStatement::AllocateBuffers()
         c.subType = v.sqlsubtype;
         c.scale = v.sqlscale;
         c.length = v.sqllen;
-        c.charSet = (c.type == SQL_TEXT || c.type == SQL_VARYING) ? static_cast<short>(v.sqlsubtype & 0xFF) : 0;
+        c.charSet =
+            (c.type == SQL_TEXT || c.type == SQL_VARYING) ? static_cast<short>(v.sqlsubtype & 0xFF) : 0;
         c.nullable = (v.sqltype & 1) != 0;
         // A column of the kind NULL still needs a value slot and an indicator.
         if (c.type == SQL_NULL)
@@ -326,7 +331,8 @@ void FbStatement::ReadBlob(const ISC_QUAD& id, std::string& out, long long limit
         const size_t want = std::min(kChunk, cap - used);
         out.resize(start + used + want);
         unsigned short got = 0;
-        rc = m_api.get_segment(status, &blob, &got, static_cast<unsigned short>(want), out.data() + start + used);
+        rc = m_api.get_segment(status, &blob, &got, static_cast<unsigned short>(want),
+                               out.data() + start + used);
         if (rc != 0 && rc != isc_segment)
             break;
         used += got;

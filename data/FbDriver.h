@@ -17,9 +17,9 @@
 class EDatabaseError : public EMirvaneError
 {
 public:
-    explicit EDatabaseError(AnsiString message, ISC_STATUS code = 0) : EMirvaneError(std::move(message)), m_code(code)
-    {
-    }
+    explicit EDatabaseError(AnsiString message, ISC_STATUS code = 0)
+        : EMirvaneError(std::move(message)), m_code(code)
+    {}
     // The first error code of the status vector (0 when not from the server).
     ISC_STATUS Code() const noexcept { return m_code; }
     const char* ClassName() const noexcept override { return "EDatabaseError"; }
@@ -66,11 +66,11 @@ enum class FbIsolation { ReadCommitted, RepeatableRead, DirtyRead };
 struct FbConnectOptions
 {
     std::string libraryName = "libfbclient.so.2";
-    AnsiString database;     // "path", "server:path" or "server/port:path"
+    AnsiString database; // "path", "server:path" or "server/port:path"
     AnsiString user;
     AnsiString password;
-    AnsiString role;         // none when empty
-    AnsiString charSet;      // connection character set; none when empty
+    AnsiString role;    // none when empty
+    AnsiString charSet; // connection character set; none when empty
     int dialect = 3;
     bool waitOnLocks = true;
     bool commitRetain = false;

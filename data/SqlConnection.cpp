@@ -24,7 +24,10 @@ AnsiString Lower(AnsiString s)
     return s;
 }
 
-bool IsTrue(const AnsiString& value) { return Upper(TrimBlanks(value)) == "TRUE"; }
+bool IsTrue(const AnsiString& value)
+{
+    return Upper(TrimBlanks(value)) == "TRUE";
+}
 
 // The trimmed value as a whole number, or `fallback` when it is not one.
 long long ToNumber(const AnsiString& value, long long fallback, int base = 10)
@@ -126,13 +129,25 @@ void TSQLConnection::Close()
     m_inTransaction = false;
 }
 
-bool TSQLConnection::InTransaction() const { return m_inTransaction; }
+bool TSQLConnection::InTransaction() const
+{
+    return m_inTransaction;
+}
 
-void TSQLConnection::Bind(TSQLQuery* query) { m_queries.push_back(query); }
+void TSQLConnection::Bind(TSQLQuery* query)
+{
+    m_queries.push_back(query);
+}
 
-void TSQLConnection::Unbind(TSQLQuery* query) { std::erase(m_queries, query); }
+void TSQLConnection::Unbind(TSQLQuery* query)
+{
+    std::erase(m_queries, query);
+}
 
-void TSQLConnection::QueryOpened() { ++m_activeQueries; }
+void TSQLConnection::QueryOpened()
+{
+    ++m_activeQueries;
+}
 
 void TSQLConnection::QueryClosed(TSQLQuery* query)
 {

@@ -31,7 +31,10 @@ template <typename T> T Load(const char* p)
     return value;
 }
 
-AnsiString ClosedDataSetMessage() { return Ansi("Opération impossible sur un ensemble de données fermé"); }
+AnsiString ClosedDataSetMessage()
+{
+    return Ansi("Opération impossible sur un ensemble de données fermé");
+}
 
 } // namespace
 
@@ -77,7 +80,9 @@ public:
                     data->type = TFieldType::Numeric;
                     data->scale = -c.scale;
                     data->elementSize = 8;
-                    slot.kind = c.type == SQL_SHORT ? Kind::Short64 : c.type == SQL_LONG ? Kind::Long64 : Kind::Copy;
+                    slot.kind = c.type == SQL_SHORT  ? Kind::Short64
+                                : c.type == SQL_LONG ? Kind::Long64
+                                                     : Kind::Copy;
                 } else {
                     data->type = c.type == SQL_SHORT  ? TFieldType::SmallInt
                                  : c.type == SQL_LONG ? TFieldType::Integer
@@ -162,7 +167,7 @@ public:
                 if (d.elementSize)
                     d.fixed.resize(d.fixed.size() + static_cast<size_t>(d.elementSize));
                 else
-                    d.textEnds.push_back(d.text.size());
+                    d.PushTextEnd();
                 continue;
             }
             switch (slot.kind) {
@@ -180,23 +185,23 @@ public:
                 break;
             case Kind::Text:
                 d.text.append(v.sqldata, static_cast<size_t>(v.sqllen));
-                d.textEnds.push_back(d.text.size());
+                d.PushTextEnd();
                 break;
             case Kind::TextTrimmed: {
                 size_t n = static_cast<size_t>(v.sqllen);
                 while (n > 0 && v.sqldata[n - 1] == ' ')
                     --n;
                 d.text.append(v.sqldata, n);
-                d.textEnds.push_back(d.text.size());
+                d.PushTextEnd();
                 break;
             }
             case Kind::Varying:
                 d.text.append(v.sqldata + 2, static_cast<size_t>(Load<uint16_t>(v.sqldata)));
-                d.textEnds.push_back(d.text.size());
+                d.PushTextEnd();
                 break;
             case Kind::Blob:
                 statement.ReadBlob(Load<ISC_QUAD>(v.sqldata), d.text, m_blobLimit);
-                d.textEnds.push_back(d.text.size());
+                d.PushTextEnd();
                 break;
             case Kind::Null:
                 break;
@@ -227,9 +232,24 @@ private:
     bool m_trimChar = false;
 };
 
+// ---- TColumnData ----
+
+void TColumnData::PushWideEnd(uint64_t end)
+{
+    if (m_wideEnds.empty()) {
+        m_wideEnds.assign(m_ends.begin(), m_ends.end());
+        m_ends.clear();
+        m_ends.shrink_to_fit();
+    }
+    m_wideEnds.push_back(end);
+}
+
 // ---- TField ----
 
-bool TField::IsNull() const { return m_data->IsNull(m_owner->m_row); }
+bool TField::IsNull() const
+{
+    return m_data->IsNull(m_owner->m_row);
+}
 
 void TField::AppendText(AnsiString& out) const
 {
@@ -239,25 +259,48 @@ void TField::AppendText(AnsiString& out) const
         return;
     const char* p = d.fixed.data() + row * static_cast<size_t>(d.elementSize);
     switch (d.type) {
-    case TFieldType::SmallInt: AppendIntegerText(out, Load<int16_t>(p)); break;
-    case TFieldType::Integer: AppendIntegerText(out, Load<int32_t>(p)); break;
-    case TFieldType::LargeInt: AppendIntegerText(out, Load<int64_t>(p)); break;
-    case TFieldType::Float: AppendFloatText(out, Load<float>(p)); break;
-    case TFieldType::Double: AppendFloatText(out, Load<double>(p)); break;
-    case TFieldType::Numeric: AppendScaledText(out, Load<int64_t>(p), d.scale); break;
-    case TFieldType::Date: AppendDateText(out, Load<int32_t>(p)); break;
-    case TFieldType::Time: AppendTimeText(out, Load<uint32_t>(p)); break;
-    case TFieldType::TimeStamp: AppendTimeStampText(out, Load<int32_t>(p), Load<uint32_t>(p + 4)); break;
-    case TFieldType::Boolean: AppendBooleanText(out, *p != 0); break;
+    case TFieldType::SmallInt:
+        AppendIntegerText(out, Load<int16_t>(p));
+        break;
+    case TFieldType::Integer:
+        AppendIntegerText(out, Load<int32_t>(p));
+        break;
+    case TFieldType::LargeInt:
+        AppendIntegerText(out, Load<int64_t>(p));
+        break;
+    case TFieldType::Float:
+        AppendFloatText(out, Load<float>(p));
+        break;
+    case TFieldType::Double:
+        AppendFloatText(out, Load<double>(p));
+        break;
+    case TFieldType::Numeric:
+        AppendScaledText(out, Load<int64_t>(p), d.scale);
+        break;
+    case TFieldType::Date:
+        AppendDateText(out, Load<int32_t>(p));
+        break;
+    case TFieldType::Time:
+        AppendTimeText(out, Load<uint32_t>(p));
+        break;
+    case TFieldType::TimeStamp:
+        AppendTimeStampText(out, Load<int32_t>(p), Load<uint32_t>(p + 4));
+        break;
+    case TFieldType::Boolean:
+        AppendBooleanText(out, *p != 0);
+        break;
     case TFieldType::FixedChar:
-    case TFieldType::String: AppendCharText(out, d.TextAt(row)); break;
+    case TFieldType::String:
+        AppendCharText(out, d.TextAt(row));
+        break;
     case TFieldType::Memo:
     case TFieldType::Blob: {
         const std::string_view text = d.TextAt(row);
         out.append(text.data(), text.size());
         break;
     }
-    case TFieldType::Unknown: break;
+    case TFieldType::Unknown:
+        break;
     }
 }
 
@@ -276,11 +319,16 @@ QVariant TField::AsVariant() const
         return QVariant();
     const char* p = d.fixed.data() + row * static_cast<size_t>(d.elementSize);
     switch (d.type) {
-    case TFieldType::SmallInt: return QVariant(static_cast<int>(Load<int16_t>(p)));
-    case TFieldType::Integer: return QVariant(Load<int32_t>(p));
-    case TFieldType::LargeInt: return QVariant(static_cast<qlonglong>(Load<int64_t>(p)));
-    case TFieldType::Float: return QVariant(static_cast<double>(Load<float>(p)));
-    case TFieldType::Double: return QVariant(Load<double>(p));
+    case TFieldType::SmallInt:
+        return QVariant(static_cast<int>(Load<int16_t>(p)));
+    case TFieldType::Integer:
+        return QVariant(Load<int32_t>(p));
+    case TFieldType::LargeInt:
+        return QVariant(static_cast<qlonglong>(Load<int64_t>(p)));
+    case TFieldType::Float:
+        return QVariant(static_cast<double>(Load<float>(p)));
+    case TFieldType::Double:
+        return QVariant(Load<double>(p));
     case TFieldType::Numeric: {
         double value = static_cast<double>(Load<int64_t>(p));
         for (int i = 0; i < d.scale; ++i)
@@ -294,18 +342,23 @@ QVariant TField::AsVariant() const
         const QDate date(y, m, day);
         if (d.type == TFieldType::Date)
             return QVariant(date);
-        return QVariant(QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(Load<uint32_t>(p + 4) / 10))));
+        return QVariant(
+            QDateTime(date, QTime::fromMSecsSinceStartOfDay(static_cast<int>(Load<uint32_t>(p + 4) / 10))));
     }
-    case TFieldType::Time: return QVariant(QTime::fromMSecsSinceStartOfDay(static_cast<int>(Load<uint32_t>(p) / 10)));
-    case TFieldType::Boolean: return QVariant(*p != 0);
+    case TFieldType::Time:
+        return QVariant(QTime::fromMSecsSinceStartOfDay(static_cast<int>(Load<uint32_t>(p) / 10)));
+    case TFieldType::Boolean:
+        return QVariant(*p != 0);
     case TFieldType::FixedChar:
     case TFieldType::String:
-    case TFieldType::Memo: return QVariant(AnsiToQString(AsString()));
+    case TFieldType::Memo:
+        return QVariant(AnsiToQString(AsString()));
     case TFieldType::Blob: {
         const std::string_view bytes = d.TextAt(row);
         return QVariant(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
     }
-    case TFieldType::Unknown: break;
+    case TFieldType::Unknown:
+        break;
     }
     return QVariant();
 }
@@ -432,7 +485,10 @@ void TTarnClientDataSet::ResetQuery()
     IndexName.clear();
 }
 
-AnsiString TTarnClientDataSet::text() const { return m_commandText; }
+AnsiString TTarnClientDataSet::text() const
+{
+    return m_commandText;
+}
 
 void TTarnClientDataSet::setText(const AnsiString& value)
 {
@@ -440,9 +496,15 @@ void TTarnClientDataSet::setText(const AnsiString& value)
     m_commandText = value;
 }
 
-void TTarnClientDataSet::Open() { SetActive(true); }
+void TTarnClientDataSet::Open()
+{
+    SetActive(true);
+}
 
-void TTarnClientDataSet::Close() { SetActive(false); }
+void TTarnClientDataSet::Close()
+{
+    SetActive(false);
+}
 
 void TTarnClientDataSet::SetActive(bool value)
 {

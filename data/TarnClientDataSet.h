@@ -25,20 +25,20 @@ class FbStatement;
 // Kinds of fields, one per kind of column the server describes.
 enum class TFieldType {
     Unknown,
-    SmallInt,   // 16-bit whole number
-    Integer,    // 32-bit whole number
-    LargeInt,   // 64-bit whole number
-    Float,      // FLOAT (single precision)
-    Double,     // DOUBLE PRECISION
-    Numeric,    // NUMERIC / DECIMAL: a whole number with a decimal scale
-    Date,       // DATE
-    Time,       // TIME
-    TimeStamp,  // TIMESTAMP
-    FixedChar,  // CHAR
-    String,     // VARCHAR
-    Memo,       // BLOB SUB_TYPE TEXT
-    Blob,       // any other BLOB
-    Boolean,    // BOOLEAN
+    SmallInt,  // 16-bit whole number
+    Integer,   // 32-bit whole number
+    LargeInt,  // 64-bit whole number
+    Float,     // FLOAT (single precision)
+    Double,    // DOUBLE PRECISION
+    Numeric,   // NUMERIC / DECIMAL: a whole number with a decimal scale
+    Date,      // DATE
+    Time,      // TIME
+    TimeStamp, // TIMESTAMP
+    FixedChar, // CHAR
+    String,    // VARCHAR
+    Memo,      // BLOB SUB_TYPE TEXT
+    Blob,      // any other BLOB
+    Boolean,   // BOOLEAN
 };
 
 // One column of a loaded answer: its values for every row.
@@ -46,19 +46,36 @@ class TColumnData
 {
 public:
     TFieldType type = TFieldType::Unknown;
-    int scale = 0;          // decimal places of a Numeric (0 or more)
-    int elementSize = 0;    // bytes per value of a fixed-size kind, 0 for texts
-    std::vector<char> fixed;             // fixed-size values, elementSize bytes per row
-    std::string text;                    // texts of every row, one after the other
-    std::vector<uint64_t> textEnds;      // end offset in `text` of each row's value
-    std::vector<uint64_t> nullBits;      // bit set = null
+    int scale = 0;                  // decimal places of a Numeric (0 or more)
+    int elementSize = 0;            // bytes per value of a fixed-size kind, 0 for texts
+    std::vector<char> fixed;        // fixed-size values, elementSize bytes per row
+    std::string text;               // texts of every row, one after the other
+    std::vector<uint64_t> nullBits; // bit set = null
 
     bool IsNull(size_t row) const { return (nullBits[row >> 6] >> (row & 63)) & 1u; }
     std::string_view TextAt(size_t row) const
     {
-        const uint64_t begin = row == 0 ? 0 : textEnds[row - 1];
-        return std::string_view(text.data() + begin, textEnds[row] - begin);
+        const uint64_t begin = row == 0 ? 0 : End(row - 1);
+        return std::string_view(text.data() + begin, End(row) - begin);
     }
+    // Ends the current row's text at the text's present size.
+    void PushTextEnd()
+    {
+        const uint64_t end = text.size();
+        if (m_wideEnds.empty() && end <= UINT32_MAX)
+            m_ends.push_back(static_cast<uint32_t>(end));
+        else
+            PushWideEnd(end);
+    }
+
+private:
+    uint64_t End(size_t row) const { return m_wideEnds.empty() ? m_ends[row] : m_wideEnds[row]; }
+    void PushWideEnd(uint64_t end);
+
+    // End offsets in `text` of each row's value: 32-bit while the texts stay
+    // under 4 GB, all 64-bit after that.
+    std::vector<uint32_t> m_ends;
+    std::vector<uint64_t> m_wideEnds;
 };
 
 // A field of the result set: reads its column at the result set's current row.
@@ -72,10 +89,10 @@ public:
     int Size() const { return m_size; }
     bool Required() const { return m_required; }
 
-    bool IsNull() const;                        // at the current record
-    AnsiString AsString() const;                // the value text at the current record ("" for null)
-    void AppendText(AnsiString& out) const;     // the same, appended (no allocation per value)
-    QVariant AsVariant() const;                 // the value in its own kind, or a null variant
+    bool IsNull() const;                    // at the current record
+    AnsiString AsString() const;            // the value text at the current record ("" for null)
+    void AppendText(AnsiString& out) const; // the same, appended (no allocation per value)
+    QVariant AsVariant() const;             // the value in its own kind, or a null variant
 
 private:
     friend class TTarnClientDataSet;
@@ -94,8 +111,7 @@ class TNetWorkDatabaseException : public EMirvaneError
 public:
     TNetWorkDatabaseException(const AnsiString& message, bool networkError)
         : EMirvaneError(message), m_networkError(networkError)
-    {
-    }
+    {}
     bool NetworkError() const noexcept { return m_networkError; }
     const char* ClassName() const noexcept override { return "TNetWorkDatabaseException"; }
 
@@ -109,9 +125,8 @@ extern bool NetworkErrorDetection;
 
 enum class TUpdateKind { Modify, Insert, Delete };
 enum class TReconcileAction { Skip, Abort, Merge, Correct, Cancel, Refresh };
-using TReconcileErrorEvent =
-    std::function<void(TTarnClientDataSet* dataSet, const EMirvaneError& e, TUpdateKind kind,
-                       TReconcileAction& action)>;
+using TReconcileErrorEvent = std::function<void(TTarnClientDataSet* dataSet, const EMirvaneError& e,
+                                                TUpdateKind kind, TReconcileAction& action)>;
 
 // The reconcile-error dialog ("Erreur de mise à jour"), installed by the
 // program (the data layer shows no windows). Returns the operator's choice;

@@ -52,14 +52,13 @@ TDBExpressConnection::TDBExpressConnection(QObject* owner, const AnsiString& ini
     Database->VendorLib = "libfbclient.so.2";
     Database->LoginPrompt = false;
     Database->KeepConnection = false;
-    for (const AnsiString& line : {AnsiString("DriverName=Interbase"), "Database=localhost:" + DefaultBaseName(),
-                                   AnsiString("RoleName=RoleName"), AnsiString("User_Name=client"),
-                                   AnsiString("Password=pomelo"), AnsiString("ServerCharSet="),
-                                   AnsiString("SQLDialect=3"), AnsiString("BlobSize=-1"),
-                                   AnsiString("CommitRetain=False"), AnsiString("WaitOnLocks=True"),
-                                   AnsiString("ErrorResourceFile="), AnsiString("LocaleCode=0000"),
-                                   AnsiString("Interbase TransIsolation=ReadCommited"),
-                                   AnsiString("Trim Char=False")})
+    for (const AnsiString& line :
+         {AnsiString("DriverName=Interbase"), "Database=localhost:" + DefaultBaseName(),
+          AnsiString("RoleName=RoleName"), AnsiString("User_Name=client"), AnsiString("Password=pomelo"),
+          AnsiString("ServerCharSet="), AnsiString("SQLDialect=3"), AnsiString("BlobSize=-1"),
+          AnsiString("CommitRetain=False"), AnsiString("WaitOnLocks=True"), AnsiString("ErrorResourceFile="),
+          AnsiString("LocaleCode=0000"), AnsiString("Interbase TransIsolation=ReadCommited"),
+          AnsiString("Trim Char=False")})
         Database->Params().Add(line);
 
     DataModuleCreate(this);

@@ -175,4 +175,7 @@ void AppendCharText(AnsiString& out, std::string_view value)
     out.append(value.data(), nul == std::string_view::npos ? value.size() : nul);
 }
 
-void AppendBooleanText(AnsiString& out, bool value) { out += value ? "True" : "False"; }
+void AppendBooleanText(AnsiString& out, bool value)
+{
+    out += value ? "True" : "False";
+}

@@ -1,8 +1,8 @@
 // Result sets to CSV lines and files: the lines, the exact file bytes, and
 // the failures (file that cannot be created, write error, unreadable set),
 // which never leave a half-written file.
-#include "support/FirebirdTestDb.h"
 #include "data/DataSetUtils.h"
+#include "support/FirebirdTestDb.h"
 #include "tools/RegionalSettings.h"
 
 #include <QDir>

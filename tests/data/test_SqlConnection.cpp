@@ -1,8 +1,8 @@
 // The SQL connection: its parameter list, the parameters reaching the server
 // (embedded engine and the loopback server), failed connects and a link lost
 // under a live connection (through a local TCP relay that the test cuts).
-#include "support/FirebirdTestDb.h"
 #include "data/FbDriver.h"
+#include "support/FirebirdTestDb.h"
 
 #include <gtest/gtest.h>
 
@@ -82,16 +82,23 @@ void CheckParametersReachTheServer(FirebirdTestDb& db)
     const ParameterCase cases[] = {
         {"SQLDialect", "3", "SELECT 1/2 FROM RDB$DATABASE", "0"},
         {"SQLDialect", "1", "SELECT 1/2 FROM RDB$DATABASE", "0.5"},
-        {"ServerCharSet", "", "SELECT MON$CHARACTER_SET_ID FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = "
-                              "CURRENT_CONNECTION", "0"},
-        {"ServerCharSet", "WIN1252", "SELECT MON$CHARACTER_SET_ID FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = "
-                                     "CURRENT_CONNECTION", "53"},
+        {"ServerCharSet", "",
+         "SELECT MON$CHARACTER_SET_ID FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = "
+         "CURRENT_CONNECTION",
+         "0"},
+        {"ServerCharSet", "WIN1252",
+         "SELECT MON$CHARACTER_SET_ID FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = "
+         "CURRENT_CONNECTION",
+         "53"},
         {"Interbase TransIsolation", "ReadCommited",
-         "SELECT MON$ISOLATION_MODE FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION", "2"},
+         "SELECT MON$ISOLATION_MODE FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION",
+         "2"},
         {"Interbase TransIsolation", "RepeatableRead",
-         "SELECT MON$ISOLATION_MODE FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION", "1"},
+         "SELECT MON$ISOLATION_MODE FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION",
+         "1"},
         {"WaitOnLocks", "True",
-         "SELECT MON$LOCK_TIMEOUT FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION", "-1"},
+         "SELECT MON$LOCK_TIMEOUT FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION",
+         "-1"},
         {"WaitOnLocks", "False",
          "SELECT MON$LOCK_TIMEOUT FROM MON$TRANSACTIONS WHERE MON$TRANSACTION_ID = CURRENT_TRANSACTION", "0"},
         {"RoleName", "LECTEUR", "SELECT CURRENT_ROLE FROM RDB$DATABASE", "LECTEUR"},
@@ -100,7 +107,8 @@ void CheckParametersReachTheServer(FirebirdTestDb& db)
     for (const ParameterCase& c : cases) {
         auto connection = db.NewConnection("CLIENT", "pomelo");
         connection->Params().SetValue(c.name, c.value);
-        EXPECT_EQ(Value(*connection, c.sql), c.expected) << c.name << "=" << c.value << " " << db.DatabaseString();
+        EXPECT_EQ(Value(*connection, c.sql), c.expected)
+            << c.name << "=" << c.value << " " << db.DatabaseString();
     }
 }
 
@@ -129,7 +137,8 @@ TEST(SqlConnection, ParametersReachTheServer)
         Value(*withoutRole, "SELECT COUNT(*) FROM T");
         FAIL() << "no error";
     } catch (const EDatabaseError& e) {
-        EXPECT_NE(e.Message().find("no permission for SELECT access to TABLE T"), std::string::npos) << e.Message();
+        EXPECT_NE(e.Message().find("no permission for SELECT access to TABLE T"), std::string::npos)
+            << e.Message();
     }
 }
 
@@ -159,8 +168,9 @@ TEST(SqlConnection, WrongPasswordIsRefusedWithTheServerMessage)
         connection->Open();
         FAIL() << "no error";
     } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Message(), "Your user name and password are not defined. Ask your database administrator to "
-                               "set up a Firebird login.");
+        EXPECT_EQ(e.Message(),
+                  "Your user name and password are not defined. Ask your database administrator to "
+                  "set up a Firebird login.");
     }
     EXPECT_FALSE(connection->Connected());
     connection->Params().SetValue("Password", "pomelo");
@@ -271,7 +281,8 @@ TEST(SqlConnection, LostLinkBecomesANetworkErrorOnlyWithDetection)
     for (bool detect : {false, true}) {
         auto relay = std::make_unique<TcpRelay>(ServerPort());
         auto connection = db->NewConnection();
-        connection->Params().SetValue("Database", "localhost/" + std::to_string(relay->Port()) + ":" + db->FilePath());
+        connection->Params().SetValue("Database",
+                                      "localhost/" + std::to_string(relay->Port()) + ":" + db->FilePath());
         TTarnClientDataSet moduleCds(nullptr, connection.get());
         TTarnClientDataSet ds(nullptr, connection.get());
         ds.DetectNetworkErrors = detect;

@@ -1,8 +1,8 @@
 // The in-memory result set against real Firebird databases (embedded engine
 // on a temporary file): every kind of value, navigation, errors, connection
 // handling and the lost-network conversion.
-#include "support/FirebirdTestDb.h"
 #include "data/FbDriver.h"
+#include "support/FirebirdTestDb.h"
 #include "tools/RegionalSettings.h"
 
 #include <gtest/gtest.h>
@@ -58,7 +58,8 @@ TEST_F(DataSetTest, EveryKindOfValueReadsAsItsValueText)
         {"DATE '2026-12-07'", TFieldType::Date, "07/12/2026", "2026-12-07"},
         {"TIME '14:05:00.123'", TFieldType::Time, "14:05:00", "14:05:00"},
         {"TIMESTAMP '2026-12-07 00:00:00.5'", TFieldType::TimeStamp, "07/12/2026", "2026-12-07"},
-        {"TIMESTAMP '2026-12-07 14:05:09'", TFieldType::TimeStamp, "07/12/2026 14:05:09", "2026-12-07 14:05:09"},
+        {"TIMESTAMP '2026-12-07 14:05:09'", TFieldType::TimeStamp, "07/12/2026 14:05:09",
+         "2026-12-07 14:05:09"},
         {"CAST('ab' AS CHAR(5))", TFieldType::FixedChar, "ab   ", "ab   "},
         {"CAST('a' || ASCII_CHAR(0) || 'b' AS VARCHAR(5))", TFieldType::String, "a", "a"},
         {"CAST('l1' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'l2' AS BLOB SUB_TYPE TEXT)", TFieldType::Memo,
@@ -70,7 +71,8 @@ TEST_F(DataSetTest, EveryKindOfValueReadsAsItsValueText)
     std::string values, nulls;
     for (const KindCase& c : cases) {
         values += (values.empty() ? "" : ", ") + std::string(c.expression);
-        nulls += (nulls.empty() ? "" : ", ") + std::string("NULLIF(") + c.expression + ", " + c.expression + ")";
+        nulls +=
+            (nulls.empty() ? "" : ", ") + std::string("NULLIF(") + c.expression + ", " + c.expression + ")";
     }
     auto db = FirebirdTestDb::Embedded();
     auto connection = db->NewConnection();
@@ -103,10 +105,11 @@ TEST_F(DataSetTest, EveryKindOfValueReadsAsItsValueText)
 
 TEST_F(DataSetTest, RowsInServerOrderWithNamesAliasesAndVariants)
 {
-    auto db = FirebirdTestDb::Embedded("CREATE TABLE ELEVE (ID INTEGER NOT NULL, NOM VARCHAR(20), NOTE NUMERIC(4,1));"
-                                       "INSERT INTO ELEVE VALUES (2, 'Li', 12.5);"
-                                       "INSERT INTO ELEVE VALUES (1, 'Dupont', NULL);"
-                                       "INSERT INTO ELEVE VALUES (3, NULL, -3);");
+    auto db = FirebirdTestDb::Embedded(
+        "CREATE TABLE ELEVE (ID INTEGER NOT NULL, NOM VARCHAR(20), NOTE NUMERIC(4,1));"
+        "INSERT INTO ELEVE VALUES (2, 'Li', 12.5);"
+        "INSERT INTO ELEVE VALUES (1, 'Dupont', NULL);"
+        "INSERT INTO ELEVE VALUES (3, NULL, -3);");
     auto connection = db->NewConnection();
     TTarnClientDataSet ds(nullptr, connection.get());
     ds.OpenSQL(Ansi("SELECT ID, NOM AS \"Nom élève\", NOTE FROM ELEVE ORDER BY ID DESC"));
@@ -116,8 +119,8 @@ TEST_F(DataSetTest, RowsInServerOrderWithNamesAliasesAndVariants)
     EXPECT_TRUE(ds.Fields(0).Required());
     EXPECT_FALSE(ds.Fields(1).Required());
     EXPECT_EQ(ds.FindField("note"), &ds.Fields(2));
-    EXPECT_EQ(Rows(ds), (std::vector<std::vector<AnsiString>>{{"3", "", "-3"}, {"2", "Li", "12.5"},
-                                                               {"1", "Dupont", ""}}));
+    EXPECT_EQ(Rows(ds), (std::vector<std::vector<AnsiString>>{
+                            {"3", "", "-3"}, {"2", "Li", "12.5"}, {"1", "Dupont", ""}}));
     ds.First();
     ds.Next();
     EXPECT_EQ(ds.Fields(0).AsVariant(), QVariant(2));
@@ -170,7 +173,8 @@ TEST_F(DataSetTest, EightBitTextUnchangedThroughCharacterSetNone)
         if (c != '\'')
             all.push_back(static_cast<char>(c));
     auto db = FirebirdTestDb::Embedded("CREATE TABLE T (V VARCHAR(300), M BLOB SUB_TYPE TEXT);"
-                                       "INSERT INTO T VALUES ('" + all + "', '" + all + "');");
+                                       "INSERT INTO T VALUES ('" +
+                                       all + "', '" + all + "');");
     auto connection = db->NewConnection();
     TTarnClientDataSet ds(nullptr, connection.get());
     ds.OpenSQL("SELECT V, M FROM T");
@@ -241,7 +245,8 @@ TEST_F(DataSetTest, MissingTextOrConnectionGiveTheirMessages)
             unbound.OpenSQL("SELECT 1 FROM RDB$DATABASE");
             FAIL();
         } catch (const EMirvaneError& e) {
-            EXPECT_EQ(e.Message(), (name[0] ? "CDS: " : "") + Ansi("Fournisseur de données ou paquet de données manquant"));
+            EXPECT_EQ(e.Message(), (name[0] ? "CDS: " : "") +
+                                       Ansi("Fournisseur de données ou paquet de données manquant"));
         }
     }
 }
@@ -389,9 +394,8 @@ TEST_F(DataSetTest, DefaultReconcileHandlerRemembersTheMessage)
     EXPECT_EQ(ds.LastReconcileError, "violation");
     EXPECT_EQ(action, TReconcileAction::Skip);
     ds.DefaultReconcileError = true;
-    auto previous = SetReconcileErrorDialog([](TTarnClientDataSet*, const EMirvaneError&, TUpdateKind) {
-        return TReconcileAction::Merge;
-    });
+    auto previous = SetReconcileErrorDialog(
+        [](TTarnClientDataSet*, const EMirvaneError&, TUpdateKind) { return TReconcileAction::Merge; });
     ds.OnReconcileError(&ds, EMirvaneError("again"), TUpdateKind::Insert, action);
     SetReconcileErrorDialog(previous);
     EXPECT_EQ(action, TReconcileAction::Merge);

@@ -1,8 +1,8 @@
 // The connection data module: its stored parameter list, the settings it
 // takes at creation, its behaviour without a settings file, and the
 // connection kept open by its bound CDS.
-#include "support/FirebirdTestDb.h"
 #include "data/UDBExpressConnection.h"
+#include "support/FirebirdTestDb.h"
 #include "tools/Constantes.h"
 
 #include <QFile>
@@ -18,7 +18,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_dir.isValid());
-        m_previousMessages = SetMessageHandler([this](const AnsiString& text) { m_messages.push_back(text); });
+        m_previousMessages =
+            SetMessageHandler([this](const AnsiString& text) { m_messages.push_back(text); });
     }
     void TearDown() override { SetMessageHandler(m_previousMessages); }
 
@@ -44,10 +45,10 @@ TEST_F(DataModuleTest, ParameterListInOrderWithTheSettingsValues)
     TDBExpressConnection module(nullptr, Folder());
     EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(module.Database->Params().Lines(),
-              (std::vector<AnsiString>{"DriverName=Interbase", "Database=srv:/data/x.gdb", "RoleName=RoleName",
-                                       "User_Name=ana", "Password=secret", "ServerCharSet=", "SQLDialect=1",
-                                       "BlobSize=-1", "CommitRetain=False", "WaitOnLocks=True",
-                                       "ErrorResourceFile=", "LocaleCode=0000",
+              (std::vector<AnsiString>{"DriverName=Interbase", "Database=srv:/data/x.gdb",
+                                       "RoleName=RoleName", "User_Name=ana", "Password=secret",
+                                       "ServerCharSet=", "SQLDialect=1", "BlobSize=-1", "CommitRetain=False",
+                                       "WaitOnLocks=True", "ErrorResourceFile=", "LocaleCode=0000",
                                        "Interbase TransIsolation=ReadCommited", "Trim Char=False"}));
     EXPECT_FALSE(module.Database->LoginPrompt);
     EXPECT_FALSE(module.Database->KeepConnection);
@@ -82,7 +83,8 @@ TEST_F(DataModuleTest, DatabaseFromServerAndPathAndDialectOnlyOneOrThree)
 TEST_F(DataModuleTest, MissingSettingsFileIsShownAndTheModuleKeepsItsStoredState)
 {
     std::vector<AnsiString> shown;
-    auto previous = SetDataModuleErrorHandler([&](const std::exception& e) { shown.push_back(ExceptionMessage(e)); });
+    auto previous =
+        SetDataModuleErrorHandler([&](const std::exception& e) { shown.push_back(ExceptionMessage(e)); });
     TDBExpressConnection module(nullptr, Folder());
     SetDataModuleErrorHandler(previous);
     ASSERT_EQ(shown.size(), 1u);

@@ -45,8 +45,8 @@ TEST_F(ValueTextTest, EveryKindUnderFrenchAndCSettings)
         {"float tiny", [](AnsiString& o) { AppendFloatText(o, 1e-300); }, "1E-300", "1E-300"},
         {"float whole", [](AnsiString& o) { AppendFloatText(o, -1200.0); }, "-1200", "-1200"},
         {"float zero", [](AnsiString& o) { AppendFloatText(o, -0.0); }, "0", "0"},
-        {"float infinity", [](AnsiString& o) { AppendFloatText(o, -std::numeric_limits<double>::infinity()); },
-         "-INF", "-INF"},
+        {"float infinity",
+         [](AnsiString& o) { AppendFloatText(o, -std::numeric_limits<double>::infinity()); }, "-INF", "-INF"},
         {"numeric", [](AnsiString& o) { AppendScaledText(o, -105, 2); }, "-1,05", "-1.05"},
         {"numeric trailing zeros", [](AnsiString& o) { AppendScaledText(o, 12500, 3); }, "12,5", "12.5"},
         {"numeric whole", [](AnsiString& o) { AppendScaledText(o, 700, 2); }, "7", "7"},
@@ -77,7 +77,8 @@ TEST_F(ValueTextTest, EveryKindUnderFrenchAndCSettings)
         for (const Case& c : cases) {
             AnsiString out = "x;"; // appends keep what was there
             c.append(out);
-            EXPECT_EQ(out, std::string("x;") + (locale[0] == 'f' ? c.french : c.plain)) << c.name << " " << locale;
+            EXPECT_EQ(out, std::string("x;") + (locale[0] == 'f' ? c.french : c.plain))
+                << c.name << " " << locale;
         }
     }
 }

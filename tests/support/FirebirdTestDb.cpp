@@ -27,7 +27,10 @@ bool FirebirdTestDb::ServerConfigured()
            !Env("SELECTSQL_TEST_SYSDBA_PASSWORD").empty();
 }
 
-std::string FirebirdTestDb::ServerAddress() { return Env("SELECTSQL_TEST_SERVER"); }
+std::string FirebirdTestDb::ServerAddress()
+{
+    return Env("SELECTSQL_TEST_SERVER");
+}
 
 std::string FirebirdTestDb::SysdbaPassword()
 {
@@ -76,8 +79,8 @@ FirebirdTestDb::~FirebirdTestDb()
 
 void FirebirdTestDb::Create(const std::string& script)
 {
-    std::string create = "CREATE DATABASE '" + m_databaseString + "' USER 'SYSDBA' PASSWORD '" + SysdbaPassword() +
-                         "' PAGE_SIZE 8192 DEFAULT CHARACTER SET NONE;\n";
+    std::string create = "CREATE DATABASE '" + m_databaseString + "' USER 'SYSDBA' PASSWORD '" +
+                         SysdbaPassword() + "' PAGE_SIZE 8192 DEFAULT CHARACTER SET NONE;\n";
     QProcess isql;
     isql.setProcessChannelMode(QProcess::MergedChannels);
     isql.start("isql-fb", {"-q", "-bail"});
@@ -102,8 +105,9 @@ void FirebirdTestDb::Run(const std::string& script) const
 
     QProcess isql;
     isql.setProcessChannelMode(QProcess::MergedChannels);
-    isql.start("isql-fb", {"-q", "-bail", "-user", "SYSDBA", "-password", QString::fromStdString(SysdbaPassword()),
-                           "-i", input.fileName(), QString::fromStdString(m_databaseString)});
+    isql.start("isql-fb",
+               {"-q", "-bail", "-user", "SYSDBA", "-password", QString::fromStdString(SysdbaPassword()), "-i",
+                input.fileName(), QString::fromStdString(m_databaseString)});
     isql.waitForFinished(600000);
     const QByteArray out = isql.readAll();
     input.remove();

@@ -33,7 +33,10 @@ public:
     // configured.
     static std::unique_ptr<FirebirdTestDb> OnServer(const std::string& script = {});
     static bool ServerConfigured();
-    static const char* ServerSkipReason() { return "no loopback Firebird server (SELECTSQL_TEST_SERVER unset)"; }
+    static const char* ServerSkipReason()
+    {
+        return "no loopback Firebird server (SELECTSQL_TEST_SERVER unset)";
+    }
     // "localhost/3050", or "" when unset.
     static std::string ServerAddress();
     static std::string SysdbaPassword();
@@ -54,7 +57,8 @@ public:
     bool IsServer() const { return m_server; }
 
     // The data module's parameter list with this database, user and password.
-    std::vector<AnsiString> ParamLines(const AnsiString& user = "SYSDBA", const AnsiString& password = {}) const;
+    std::vector<AnsiString> ParamLines(const AnsiString& user = "SYSDBA",
+                                       const AnsiString& password = {}) const;
 
     // A closed connection on this database (LoginPrompt and KeepConnection
     // false, as the data module has them).
