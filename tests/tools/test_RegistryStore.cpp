@@ -138,6 +138,20 @@ TEST_F(RegistryStoreTest, TextsWithLineBreaksAndAllBytesSurvive)
     EXPECT_EQ(reader.ReadString("Lignes"), "a\r\n[HKEY_CURRENT_USER\\x]\r\n\"b\"=\"c\"");
     EXPECT_EQ(reader.ReadString("Nul"), "avant");
     EXPECT_FALSE(reader.ValueExists("b"));
+    // Such texts go out as hex lines of at most 80 characters, each but the
+    // last ending with ",\" and the next one starting with two blanks.
+    const TextLines lines = SplitTextLines(FileBytes(UserFile()));
+    int continued = 0;
+    for (size_t i = 0; i < lines.lines.size(); ++i) {
+        const AnsiString& line = lines.lines[i].text;
+        EXPECT_LE(line.size(), 80u) << line;
+        if (!line.empty() && line.back() == '\\') {
+            ++continued;
+            EXPECT_EQ(line.substr(line.size() - 2), ",\\");
+            EXPECT_EQ(lines.lines.at(i + 1).text.substr(0, 2), "  ");
+        }
+    }
+    EXPECT_GT(continued, 0);
     EXPECT_FALSE(reader.OpenKeyReadOnly("x"));
 }
 
