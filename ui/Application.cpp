@@ -43,16 +43,9 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
-    try {
-        return QApplication::notify(receiver, event);
-    } catch (const std::exception& error) {
-        ShowException(error);
-    } catch (...) {
-        // Something that is not an error of the program: still an error box,
-        // never the end of the program.
-        ShowException(EMirvaneError("Exception inconnue"));
-    }
-    return false;
+    bool handled = false;
+    RunGuarded([&] { handled = QApplication::notify(receiver, event); });
+    return handled;
 }
 
 AnsiString WithFullStop(const AnsiString& message)
@@ -65,6 +58,13 @@ AnsiString WithFullStop(const AnsiString& message)
 void ShowException(const std::exception& error)
 {
     ShowErrorBox(QString::fromLatin1(ApplicationTitle), WithFullStop(ExceptionMessage(error)));
+}
+
+void ShowUnknownException()
+{
+    // Something that is not an error of the program: still an error box,
+    // never the end of the program.
+    ShowException(EMirvaneError("Exception inconnue"));
 }
 
 AnsiString StartupErrorText(const std::exception& error, const void* address)

@@ -32,6 +32,27 @@ AnsiString WithFullStop(const AnsiString& message);
 // full stop rule) in a modal error box titled "SelectSQL".
 void ShowException(const std::exception& error);
 
+// The error box for a thrown value that is not a std::exception.
+void ShowUnknownException();
+
+// Runs `handler`; an exception escaping it is shown by ShowException (any
+// other thrown value as "Exception inconnue"). False when one was shown.
+// A handler connected through this shows its errors without unwinding through
+// Qt's own code, which does not expect exceptions; notify() remains the net
+// for every other handler.
+template <class Handler> bool RunGuarded(Handler&& handler)
+{
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& error) {
+        ShowException(error);
+    } catch (...) {
+        ShowUnknownException();
+    }
+    return false;
+}
+
 // The text of the start-up error box: "Exception <kind> dans le module
 // <program file> dans <address>.", a line break and the message with the full
 // stop rule.

@@ -3,6 +3,7 @@
 
 #include "tools/Errors.h"
 #include "ui/ACTIVESKINLib_TLB.h"
+#include "ui/Application.h"
 #include "ui/Controls.h"
 #include "ui/PlatformDialogs.h"
 #include "ui/SkinUnit.h"
@@ -97,7 +98,9 @@ TFMemoInfo::TFMemoInfo(QWidget* parent)
     bands->addWidget(Panel1);
 
     connect(Button1, &QPushButton::clicked, this, &TFMemoInfo::Button1Click);
-    connect(ButtonSavetoFile, &QPushButton::clicked, this, &TFMemoInfo::ButtonSavetoFileClick);
+    // Saving may fail: its error is shown here, the window staying open.
+    connect(ButtonSavetoFile, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { ButtonSavetoFileClick(); }); });
     connect(Annuler, &QPushButton::clicked, this, &TFMemoInfo::AnnulerClick);
 }
 
