@@ -203,39 +203,32 @@ TSQLQuery::~TSQLQuery()
         m_connection->Unbind(this);
 }
 
-namespace {
-
-// Counts a query as active on its connection for one scope; leaving the scope
-// applies the automatic-disconnect rule.
-class ActiveQuery
-{
-public:
-    ActiveQuery(TSQLConnection& connection, TSQLQuery& query, void (TSQLConnection::*opened)(),
-                void (TSQLConnection::*closed)(TSQLQuery*))
-        : m_connection(connection), m_query(query), m_closed(closed)
-    {
-        (connection.*opened)();
-    }
-    ~ActiveQuery() { (m_connection.*m_closed)(&m_query); }
-
-private:
-    TSQLConnection& m_connection;
-    TSQLQuery& m_query;
-    void (TSQLConnection::*m_closed)(TSQLQuery*);
-};
-
-} // namespace
-
-void TSQLQuery::OpenAndFetchAll(const AnsiString& sql, TRowSink& sink)
+void TSQLQuery::RunStatement(const AnsiString& sql, const std::function<void(FbStatement&)>& work)
 {
     TSQLConnection* connection = m_connection.data();
     if (!connection)
         throw EDatabaseError(Ansi("Propriété SQLConnection manquante"));
     connection->Open();
-    ActiveQuery active(*connection, *this, &TSQLConnection::QueryOpened, &TSQLConnection::QueryClosed);
+    // The query counts as active until it is closed again; closing applies
+    // the automatic-disconnect rule.
+    connection->QueryOpened();
+    struct Closing
+    {
+        TSQLConnection* connection;
+        TSQLQuery* query;
+        ~Closing() { connection->QueryClosed(query); }
+    } closing{connection, this};
     connection->InTransaction([&](FbTransaction& transaction) {
         FbStatement statement(*connection->m_database, transaction);
         statement.Prepare(sql);
+        work(statement);
+        statement.CloseCursor();
+    });
+}
+
+void TSQLQuery::OpenAndFetchAll(const AnsiString& sql, TRowSink& sink)
+{
+    RunStatement(sql, [&](FbStatement& statement) {
         // A statement without rows is not run at all: opening it must not
         // change the database and then report a failure.
         if (!statement.ReturnsRows())
@@ -246,21 +239,10 @@ void TSQLQuery::OpenAndFetchAll(const AnsiString& sql, TRowSink& sink)
             AfterOpen(statement);
         while (statement.Fetch())
             sink.Row(statement);
-        statement.CloseCursor();
     });
 }
 
 void TSQLQuery::ExecSQL(const AnsiString& sql)
 {
-    TSQLConnection* connection = m_connection.data();
-    if (!connection)
-        throw EDatabaseError(Ansi("Propriété SQLConnection manquante"));
-    connection->Open();
-    ActiveQuery active(*connection, *this, &TSQLConnection::QueryOpened, &TSQLConnection::QueryClosed);
-    connection->InTransaction([&](FbTransaction& transaction) {
-        FbStatement statement(*connection->m_database, transaction);
-        statement.Prepare(sql);
-        statement.Execute();
-        statement.CloseCursor();
-    });
+    RunStatement(sql, [](FbStatement& statement) { statement.Execute(); });
 }

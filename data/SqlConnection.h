@@ -135,6 +135,10 @@ public:
 
 private:
     friend class TSQLConnection;
+    // Connects when needed, prepares `sql` in a transaction of the connection
+    // and hands the statement to `work`, the query counting as active.
+    void RunStatement(const AnsiString& sql, const std::function<void(FbStatement&)>& work);
+
     QPointer<TSQLConnection> m_connection;
     long long m_blobLimit = -1;
 };

@@ -447,11 +447,16 @@ bool TTarnClientDataSet::IsNetworkError(const AnsiString& message)
     return true;
 }
 
-AnsiString TTarnClientDataSet::MissingProviderMessage() const
+void TTarnClientDataSet::CheckCommand() const
 {
-    const AnsiString text = Ansi("Fournisseur de données ou paquet de données manquant");
-    const AnsiString name = QStringToAnsi(objectName());
-    return name.empty() ? text : name + ": " + text;
+    if (m_queries.empty() || !m_queries.back()->Connection()) {
+        const AnsiString text = Ansi("Fournisseur de données ou paquet de données manquant");
+        const AnsiString name = QStringToAnsi(objectName());
+        throw EMirvaneError(name.empty() ? text : name + ": " + text);
+    }
+    // An empty command text is never handed to the query.
+    if (m_commandText.empty())
+        throw EMirvaneError(Ansi("Requête, nom de table ou nom de procédure manquant"));
 }
 
 void TTarnClientDataSet::OpenSQL(const AnsiString& sql)
@@ -521,10 +526,7 @@ void TTarnClientDataSet::SetActive(bool value)
 void TTarnClientDataSet::InternalOpen()
 {
     Guarded([&] {
-        if (m_queries.empty() || !m_queries.back()->Connection())
-            throw EMirvaneError(MissingProviderMessage());
-        if (m_commandText.empty())
-            throw EMirvaneError(Ansi("Requête, nom de table ou nom de procédure manquant"));
+        CheckCommand();
         ClearData();
         TColumnLoader loader(*this);
         try {
@@ -541,10 +543,7 @@ void TTarnClientDataSet::InternalOpen()
 void TTarnClientDataSet::Execute()
 {
     Guarded([&] {
-        if (m_queries.empty() || !m_queries.back()->Connection())
-            throw EMirvaneError(MissingProviderMessage());
-        if (m_commandText.empty())
-            throw EMirvaneError(Ansi("Requête, nom de table ou nom de procédure manquant"));
+        CheckCommand();
         m_queries.back()->ExecSQL(m_commandText);
     });
 }

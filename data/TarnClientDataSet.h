@@ -231,7 +231,8 @@ private:
     void ClearData();
     template <typename F> void Guarded(F&& step);
     void MarkIdKey(const FbStatement& statement);
-    AnsiString MissingProviderMessage() const;
+    // Raises the error of a result set that has no query or no command text.
+    void CheckCommand() const;
 
     // One internal query per SetConnection call; the last one is in use.
     std::vector<std::unique_ptr<TSQLQuery>> m_queries;

@@ -18,6 +18,13 @@ namespace {
 
 using Lines = std::vector<AnsiString>;
 
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
 std::string ReadAll(const QString& path)
 {
     QFile file(path);
@@ -106,11 +113,7 @@ TEST_F(DataSetUtilsTest, FileBytesReplaceAnExistingFile)
 {
     SetRegional(RegionalSettingsForLocale("fr_FR"));
     const QString path = Path("export-2026.12.07_14H05.csv");
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write(QByteArray(100000, 'z'));
-    }
+    WriteFile(path, QByteArray(100000, 'z'));
     m_ds->OpenSQL(Ansi("SELECT CODE, NOM AS \"Élève\", CLASSE, MOYENNE FROM ELEVE ORDER BY CODE"));
     SaveDataSetToFile(*m_ds, Ansi8(path));
     EXPECT_EQ(ReadAll(path), Ansi("CODE;Élève;CLASSE;MOYENNE\r\n") + "1;Dupont;6A  ;12,5\r\n12;;;-3,25\r\n" +
@@ -127,11 +130,7 @@ TEST_F(DataSetUtilsTest, FileBytesReplaceAnExistingFile)
 TEST_F(DataSetUtilsTest, FailuresLeaveNoFileAndTheTargetUnchanged)
 {
     const QString path = Path("kept.csv");
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("ancien\r\n");
-    }
+    WriteFile(path, "ancien\r\n");
     // The set cannot be read: the error is raised and nothing is written.
     m_ds->setText("SELECT NOPE FROM ELEVE");
     try {
@@ -165,11 +164,7 @@ TEST_F(DataSetUtilsTest, FailuresLeaveNoFileAndTheTargetUnchanged)
 TEST_F(DataSetUtilsTest, WriteErrorReportsAndKeepsTheOldFile)
 {
     const QString path = Path("full.csv");
-    {
-        QFile old(path);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("ancien\r\n");
-    }
+    WriteFile(path, "ancien\r\n");
     m_ds->OpenSQL("SELECT LPAD('', 500, 'abc') FROM RDB$RELATIONS");
     m_connection->Close(); // no database writes while the file size limit holds
 
