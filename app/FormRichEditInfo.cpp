@@ -119,7 +119,8 @@ TFRichEditInfo::TFRichEditInfo(QWidget* parent) : QDialog(parent)
                                 QStringLiteral("Ouvre un fichier existant"));
     SaveButton = MakeToolButton(ToolBar, "SaveButton", style()->standardIcon(QStyle::SP_DialogSaveButton),
                                 QStringLiteral("Sauve|Sauvegarde le fichier courrant"));
-    PrintButton = MakeToolButton(ToolBar, "PrintButton", PrinterIcon(), QStringLiteral("Print|Print current file"));
+    PrintButton =
+        MakeToolButton(ToolBar, "PrintButton", PrinterIcon(), QStringLiteral("Print|Print current file"));
     ToolButton20 = new QFrame(ToolBar);
     ToolButton20->setObjectName(QStringLiteral("ToolButton20"));
     ToolButton20->setFrameStyle(QFrame::VLine | QFrame::Sunken);
@@ -228,9 +229,9 @@ void TFRichEditInfo::SaveAs()
     const std::optional<QString> path = Dialogs().SaveFile(this, request);
     if (!path)
         return;
-    if (QFileInfo::exists(*path) &&
-        Dialogs().Confirm(this, QStringLiteral("Confirmation"), QStringLiteral("Remplacer le fichier %1").arg(*path)) !=
-            PlatformDialogs::Answer::Yes)
+    if (QFileInfo::exists(*path) && Dialogs().Confirm(this, QStringLiteral("Confirmation"),
+                                                      QStringLiteral("Remplacer le fichier %1").arg(*path)) !=
+                                        PlatformDialogs::Answer::Yes)
         return;
     SaveToFile(*path);
     m_fileName = *path;

@@ -38,19 +38,20 @@ int NormalSize(int halfPoints)
 
 // ---------------------------------------------------------------- reader
 
-// Destinations whose content is not text of the document.
+// Destinations whose content is not text of the document. The list texts
+// (listtext, pntext) are read: they are the numbers and bullets of lists
+// for readers that do not lay out lists themselves.
+// clang-format off
 constexpr std::string_view kSkippedDestinations[] = {
-    "fonttbl",    "stylesheet", "info",       "pict",        "header",      "headerl",
-    "headerr",    "headerf",    "footer",     "footerl",     "footerr",     "footerf",
-    "fldinst",    "object",     "objdata",    "themedata",   "colorschememapping",
-    "latentstyles", "datastore", "xmlnstbl",  "listtable",   "listoverridetable",
-    "rsidtbl",    "generator",  "filetbl",    "revtbl",      "pgdsctbl",    "footnote",
-    "annotation", "atnid",      "atnauthor",  "xe",          "tc",          "txe",
-    "rxe",        "nonshppict", "mmathPr",    "fchars",      "lchars",      "author",
-    "operator",   "title",      "subject",    "keywords",    "comment",     "doccomm",
-    "company",    "bkmkstart",  "bkmkend",    "userprops",   "shpinst",     "sp",
-    "listtext",   "pntext",     "pntxta",     "pntxtb",      "template",
+    "fonttbl", "stylesheet", "info", "pict", "header", "headerl", "headerr", "headerf", "footer", "footerl",
+    "footerr", "footerf", "fldinst", "object", "objdata", "themedata", "colorschememapping", "latentstyles",
+    "datastore", "xmlnstbl", "listtable", "listoverridetable", "rsidtbl", "generator", "filetbl", "revtbl",
+    "pgdsctbl", "footnote", "annotation", "atnid", "atnauthor", "xe", "tc", "txe", "rxe", "nonshppict",
+    "mmathPr", "fchars", "lchars", "author", "operator", "title", "subject", "keywords", "comment",
+    "doccomm", "company", "bkmkstart", "bkmkend", "userprops", "shpinst", "sp",
+    "pntxta", "pntxtb", "template",
 };
+// clang-format on
 
 bool IsSkippedDestination(std::string_view word)
 {
@@ -189,7 +190,8 @@ private:
         bool hasParam = false;
         long long param = 0;
         bool negative = false;
-        if (m_pos < m_in.size() && m_in[m_pos] == '-' && m_pos + 1 < m_in.size() && IsDigit(m_in[m_pos + 1])) {
+        if (m_pos < m_in.size() && m_in[m_pos] == '-' && m_pos + 1 < m_in.size() &&
+            IsDigit(m_in[m_pos + 1])) {
             negative = true;
             ++m_pos;
         }
@@ -204,7 +206,8 @@ private:
         const int value = static_cast<int>(negative ? -param : param);
 
         if (word == "bin") { // binary data: skipped whatever the destination
-            m_pos += std::min<size_t>(hasParam && value > 0 ? static_cast<size_t>(value) : 0, m_in.size() - m_pos);
+            m_pos +=
+                std::min<size_t>(hasParam && value > 0 ? static_cast<size_t>(value) : 0, m_in.size() - m_pos);
             return;
         }
         if (m_pendingSkip > 0) { // a control word stands for one character after \u
@@ -514,7 +517,8 @@ std::string WriteRtf(const RtfRuns& runs)
     }
     std::string out;
     out.reserve(textSize + textSize / 8 + 512);
-    out += "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0 Courier New;}}\r\n";
+    out +=
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0 Courier New;}}\r\n";
     if (!colors.empty()) {
         out += "{\\colortbl ;";
         for (QRgb c : colors) {

@@ -7,9 +7,9 @@
 #include "support/FirebirdTestDb.h"
 #include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
+#include "tools/Errors.h"
 #include "ui/ACTIVESKINLib_TLB.h"
 #include "ui/RecordingSkin.h"
-#include "tools/Errors.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -183,7 +183,8 @@ TEST_F(FormRichEditInfo, SavingAFreshReportAsksOnceThenSavesInPlace)
 
 TEST_F(FormRichEditInfo, ReplacingAnExistingFileNeedsOui)
 {
-    struct Case {
+    struct Case
+    {
         PlatformDialogs::Answer answer;
         bool replaced;
     } cases[] = {
@@ -309,8 +310,10 @@ TEST_F(FormRichEditInfo, PrintsOneTitledJobToPdf)
     const QString text = RunTool("pdftotext", {"-layout", pdf, "-"});
     const QString simplified = text.simplified();
     for (const QString& line : kReport.split('\n'))
-        EXPECT_TRUE(simplified.contains(line.simplified())) << line.toStdString() << " in " << text.toStdString();
-    EXPECT_TRUE(RunTool("pdfinfo", {pdf}).contains(QRegularExpression("Title:\\s+" + QRegularExpression::escape(path))));
+        EXPECT_TRUE(simplified.contains(line.simplified()))
+            << line.toStdString() << " in " << text.toStdString();
+    EXPECT_TRUE(RunTool("pdfinfo", {pdf})
+                    .contains(QRegularExpression("Title:\\s+" + QRegularExpression::escape(path))));
 
     m_dialogs.printAnswer = nullptr;
     QFile::remove(pdf);
@@ -329,7 +332,9 @@ TEST_F(FormRichEditInfo, SkinCallsOnShow)
         EXPECT_EQ(lines.front(), "FRichEditInfo=formEnfant");
         EXPECT_EQ(lines[1], QString::fromUtf8("GroupBox1=PanelCarréTitreBeige"));
         EXPECT_EQ(lines.back(), "PanelMessage=BackGroundFormEnfant");
-        const auto has = [&](const QString& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+        const auto has = [&](const QString& line) {
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        };
         EXPECT_TRUE(has("Panel1=PanelRondNoTitreGris"));
         EXPECT_TRUE(has("PanelMessage=PanelRondNoTitreGris"));
         EXPECT_TRUE(has("LabelMessage=Label"));
@@ -338,7 +343,7 @@ TEST_F(FormRichEditInfo, SkinCallsOnShow)
     RecordingSkin disabled(false);
     auto form = NewReport();
     form->FormShow();
-    EXPECT_EQ(disabled.Lines(), (std::vector<QString>{"FRichEditInfo=formEnfant",
-                                                      "PanelMessage=BackGroundFormEnfant"}))
+    EXPECT_EQ(disabled.Lines(),
+              (std::vector<QString>{"FRichEditInfo=formEnfant", "PanelMessage=BackGroundFormEnfant"}))
         << "window-level elements only need an engine";
 }

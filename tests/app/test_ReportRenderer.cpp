@@ -131,14 +131,16 @@ TEST_F(ReportRenderer, MemoWithLineBreaksSpansSeveralLines)
 
 TEST_F(ReportRenderer, ColumnWiderThan16BitsIsShownWhole)
 {
-    const ReportText report = Render("SELECT CAST(RPAD('', 30000, 'x') AS BLOB SUB_TYPE TEXT) || RPAD('', 30000, 'y')"
-                                     " || RPAD('', 10000, 'z') AS B, 5 AS N FROM RDB$DATABASE");
+    const ReportText report =
+        Render("SELECT CAST(RPAD('', 30000, 'x') AS BLOB SUB_TYPE TEXT) || RPAD('', 30000, 'y')"
+               " || RPAD('', 10000, 'z') AS B, 5 AS N FROM RDB$DATABASE");
     ASSERT_EQ(report.widths, (std::vector<size_t>{70002, 3}));
     const std::vector<std::string> lines = Lines(report.text);
     ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0], std::string(70001, ' ') + "B" + "  N");
     EXPECT_EQ(lines[1], " " + std::string(70001, '=') + " ==");
-    EXPECT_EQ(lines[2], "  " + std::string(30000, 'x') + std::string(30000, 'y') + std::string(10000, 'z') + "  5");
+    EXPECT_EQ(lines[2],
+              "  " + std::string(30000, 'x') + std::string(30000, 'y') + std::string(10000, 'z') + "  5");
 }
 
 TEST(ReportAlignment, SameAsPadLeftToAndPadRightTo)

@@ -81,14 +81,20 @@ TEST(Rtf, EveryByteButNulSurvivesWriteAndRead)
 
 TEST(Rtf, WritesReportFontAndEscapes)
 {
-    struct Case {
+    struct Case
+    {
         QString text;
         std::string written;
     } cases[] = {
-        {"{", "\\{"},          {"}", "\\}"},       {"\\", "\\\\"},
-        {QString::fromUtf8("é"), "\\'e9"},   {QString::fromUtf8("€"), "\\'80"},
-        {"a\tb", "a\\tab b"},  {"a\nb", "a\\par\r\nb"},
-        {QString::fromUtf8("Ω"), "\\u937?"}, {QString::fromUtf8("あ"), "\\u12354?"},
+        {"{", "\\{"},
+        {"}", "\\}"},
+        {"\\", "\\\\"},
+        {QString::fromUtf8("é"), "\\'e9"},
+        {QString::fromUtf8("€"), "\\'80"},
+        {"a\tb", "a\\tab b"},
+        {"a\nb", "a\\par\r\nb"},
+        {QString::fromUtf8("Ω"), "\\u937?"},
+        {QString::fromUtf8("あ"), "\\u12354?"},
         {QString::fromUtf8("\U0001F600"), "\\u-10179?\\u-8704?"},
     };
     for (const Case& c : cases) {
@@ -112,8 +118,8 @@ TEST(Rtf, FormatsSurviveWriteAndRead)
     red.hasColor = true;
     red.color = qRgb(255, 0, 0);
     all = {true, true, true, 16, true, qRgb(0, 128, 255)};
-    const RtfRuns runs = {{"plain ", {}}, {"bold ", bold},       {"italic ", italic}, {"under\nlined ", underline},
-                          {"big ", big},  {"red ", red},          {"all", all},        {" end", {}}};
+    const RtfRuns runs = {{"plain ", {}}, {"bold ", bold}, {"italic ", italic}, {"under\nlined ", underline},
+                          {"big ", big},  {"red ", red},   {"all", all},        {" end", {}}};
 
     const RtfRuns back = ReadRtf(WriteRtf(runs));
     ASSERT_EQ(back.size(), runs.size());
@@ -138,7 +144,8 @@ TEST(Rtf, ReadsWordProcessorDocument)
         "Fin\\tab ok\\line suite{\\field{\\*\\fldinst HYPERLINK \"x\"}{\\fldrslt lien}}\\par\r\n"
         "}";
     const RtfRuns runs = ReadRtf(rtf);
-    EXPECT_EQ(TextOf(runs), QString::fromUtf8("Café gras italique souligné\nrouge bleugrand € 5\nFin\tok\nsuitelien\n"));
+    EXPECT_EQ(TextOf(runs),
+              QString::fromUtf8("Café gras italique souligné\nrouge bleugrand € 5\nFin\tok\nsuitelien\n"));
 
     EXPECT_TRUE(FormatOf(runs, "gras").bold);
     EXPECT_FALSE(FormatOf(runs, "Caf").bold);
@@ -157,7 +164,8 @@ TEST(Rtf, ReadsWordProcessorDocument)
 
 TEST(Rtf, UnicodeSkipCountsAndControlSymbols)
 {
-    struct Case {
+    struct Case
+    {
         std::string body;
         QString text;
     } cases[] = {
@@ -203,7 +211,8 @@ TEST(Rtf, TextThatIsNotRtfLoadsAsPlainText)
     EXPECT_FALSE(IsRtf(" {\\rtf1}"));
     EXPECT_TRUE(IsRtf("{\\rtf1}"));
     const std::string plain = "ligne 1\r\nligne \xe9\x80\nligne 3\rfin {\\b x}";
-    EXPECT_EQ(TextOf(ReadRichOrPlainText(plain)), QString::fromUtf8("ligne 1\nligne é€\nligne 3\nfin {\\b x}"));
+    EXPECT_EQ(TextOf(ReadRichOrPlainText(plain)),
+              QString::fromUtf8("ligne 1\nligne é€\nligne 3\nfin {\\b x}"));
     EXPECT_TRUE(ReadRichOrPlainText("").empty());
 }
 
@@ -244,9 +253,13 @@ TEST(Rtf, FilesOnDisk)
     EXPECT_EQ(TextOf(LoadRichTextFile(txt)), QString::fromUtf8("a\nbé"));
 
     const QString missing = dir.filePath("absent/x.rtf");
-    EXPECT_EQ(MessageOf([&] { LoadRichTextFile(missing); }),
-              Ansi("Impossible d'ouvrir le fichier \"") + QStringToAnsi(missing) + "\". No such file or directory");
+    EXPECT_EQ(MessageOf([&] { LoadRichTextFile(missing); }), Ansi("Impossible d'ouvrir le fichier \"") +
+                                                                 QStringToAnsi(missing) +
+                                                                 "\". No such file or directory");
     EXPECT_EQ(MessageOf([&] { SaveRichTextFile(missing, Runs("x")); }),
-              Ansi("Impossible de créer le fichier \"") + QStringToAnsi(missing) + "\". No such file or directory");
-    EXPECT_EQ(MessageOf([&] { LoadRichTextFile(dir.path()); }).rfind(Ansi("Impossible d'ouvrir le fichier"), 0), 0u);
+              Ansi("Impossible de créer le fichier \"") + QStringToAnsi(missing) +
+                  "\". No such file or directory");
+    EXPECT_EQ(
+        MessageOf([&] { LoadRichTextFile(dir.path()); }).rfind(Ansi("Impossible d'ouvrir le fichier"), 0),
+        0u);
 }
