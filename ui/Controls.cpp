@@ -59,9 +59,8 @@ QFont SuiteFont(int pixelHeight)
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry)
 {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(geometry);
+    auto* button = MakeControl<QPushButton>(parent, name, geometry);
+    button->setText(caption);
     return button;
 }
 

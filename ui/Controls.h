@@ -40,6 +40,15 @@ void RegisterFontSubstitutions();
 // The suite's window font: "MS Sans Serif" of the given pixel height.
 QFont SuiteFont(int pixelHeight = 11);
 
+// A control of kind T named `name` at `geometry` inside `parent` (which owns it).
+template <class T> T* MakeControl(QWidget* parent, const char* name, QRect geometry)
+{
+    auto* control = new T(parent);
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(geometry);
+    return control;
+}
+
 // A push button named `name` with `caption` at `geometry` inside `parent`.
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry);
 

@@ -77,9 +77,7 @@ TFMemoInfo::TFMemoInfo(QWidget* parent)
     MemoInfos->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     PanelHaut = MakeBand(this, "PanelHaut", TopBandHeight);
-    LabelMessage = new TSkinLabel(PanelHaut);
-    LabelMessage->setObjectName(QStringLiteral("LabelMessage"));
-    LabelMessage->setGeometry(48, 7, 337, 30);
+    LabelMessage = MakeControl<TSkinLabel>(PanelHaut, "LabelMessage", {48, 7, 337, 30});
 
     ButtonSavetoFile = MakeButton(Panel1, "ButtonSavetoFile", QStringLiteral("Enregistrer dans un fichier"),
                                   {184, 6, 145, 25});
@@ -136,13 +134,7 @@ void TFMemoInfo::showEvent(QShowEvent* event)
 
 void TFMemoInfo::FormShow()
 {
-    if (!SkinObject)
-        return;
-    ApplyWindowSkinElement(this, SkinElements::FormEnfant);
-    ApplySkinRecursive(GroupBox1, 0);
-    ApplySkinRecursive(Panel1, 0);
-    ApplySkinRecursive(PanelHaut, 0);
-    ApplyWindowSkinElement(PanelHaut, SkinElements::BackGroundFormEnfant);
+    ApplyChildWindowSkin(this, GroupBox1, Panel1, PanelHaut);
 }
 
 void TFMemoInfo::ButtonSavetoFileClick()

@@ -23,9 +23,7 @@ TShowMessageForm::TShowMessageForm(QWidget* parent)
     SetModalResult(BtnOK, mrOk);
     m_okBottomMargin = innerHeight - (199 + 25);
 
-    SkinLabel1 = new TSkinLabel(this);
-    SkinLabel1->setObjectName(QStringLiteral("SkinLabel1"));
-    SkinLabel1->setGeometry(11, 16, 350, 111);
+    SkinLabel1 = MakeControl<TSkinLabel>(this, "SkinLabel1", {11, 16, 350, 111});
 
     BtnNo = MakeButton(this, "BtnNo", QStringLiteral("Non"), {96, 199, 75, 25});
     SetModalResult(BtnNo, mrNo);
@@ -35,15 +33,11 @@ TShowMessageForm::TShowMessageForm(QWidget* parent)
     SetModalResult(BtnCancel, mrCancel);
     BtnCancel->hide();
 
-    Panel1 = new TPanel(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(6, 8, 360, 113);
+    Panel1 = MakeControl<TPanel>(this, "Panel1", {6, 8, 360, 113});
     Panel1->setFont(SuiteFont(13));
     Panel1->hide();
 
-    RadioGroup = new TRadioGroup(this);
-    RadioGroup->setObjectName(QStringLiteral("RadioGroup"));
-    RadioGroup->setGeometry(112, 139, 153, 46);
+    RadioGroup = MakeControl<TRadioGroup>(this, "RadioGroup", {112, 139, 153, 46});
     RadioGroup->setFont(SuiteFont(16));
     RadioGroup->SetColumns(2);
     RadioGroup->SetItems({QStringLiteral("oui"), QStringLiteral("non")});
@@ -53,18 +47,14 @@ TShowMessageForm::TShowMessageForm(QWidget* parent)
     btnAides = MakeButton(this, "btnAides", QStringLiteral("Aide"), {288, 197, 75, 25});
     btnAides->hide();
 
-    RadioGroupChoose = new TRadioGroup(this);
-    RadioGroupChoose->setObjectName(QStringLiteral("RadioGroupChoose"));
-    RadioGroupChoose->setGeometry(8, 120, 97, 81);
+    RadioGroupChoose = MakeControl<TRadioGroup>(this, "RadioGroupChoose", {8, 120, 97, 81});
     RadioGroupChoose->setFont(SuiteFont(13));
     RadioGroupChoose->hide();
 
+    // Both timers start disabled.
     Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(2000);
-
     TimerMsg = new QTimer(this);
-    TimerMsg->setObjectName(QStringLiteral("TimerMsg"));
     TimerMsg->setInterval(10);
 
     for (QPushButton* button : {BtnOK, BtnNo, BtnCancel})

@@ -122,3 +122,14 @@ void ApplyWindowSkinElement(QWidget* control, std::u16string_view element)
     if (SkinObject)
         Apply(control, element);
 }
+
+void ApplyChildWindowSkin(QWidget* window, QWidget* groupBox, QWidget* buttonBand, QWidget* messageBand)
+{
+    if (!SkinObject)
+        return;
+    Apply(window, SkinElements::FormEnfant);
+    ApplySkinRecursive(groupBox, 0);
+    ApplySkinRecursive(buttonBand, 0);
+    ApplySkinRecursive(messageBand, 0);
+    Apply(messageBand, SkinElements::BackGroundFormEnfant);
+}

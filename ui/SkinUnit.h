@@ -77,3 +77,9 @@ void ApplySkinToRadioButtons(TRadioGroup* group);
 // A window-level element (e.g. "FormDialog" for a whole window): applied when
 // an engine is installed, whether or not `SkinEnabled` is set.
 void ApplyWindowSkinElement(QWidget* control, std::u16string_view element);
+
+// The styling of a child window (the information and report windows) when an
+// engine is installed: "formEnfant" to the window, the recursive walk in mode
+// 0 over its group box, its button band and its message band, then
+// "BackGroundFormEnfant" to the message band.
+void ApplyChildWindowSkin(QWidget* window, QWidget* groupBox, QWidget* buttonBand, QWidget* messageBand);

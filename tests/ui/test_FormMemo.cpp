@@ -5,6 +5,7 @@
 #include "ui/FormMemo.h"
 
 #include "RecordingSkin.h"
+#include "RunModal.h"
 #include "TestApplicationMain.h"
 #include "support/ModalDriver.h"
 #include "support/ScriptedDialogs.h"
@@ -32,17 +33,7 @@ namespace {
 void ShowAndAct(const AnsiString& text, const AnsiString& title, const AnsiString& caption,
                 const std::function<void(TFMemoInfo*)>& act)
 {
-    ModalGuard guard;
-    bool seen = false;
-    WhenModal([&](QWidget* modal) {
-        auto* window = qobject_cast<TFMemoInfo*>(modal);
-        ASSERT_NE(window, nullptr);
-        seen = true;
-        act(window);
-    });
-    ShowMemoInfo(text, title, caption);
-    EXPECT_TRUE(seen);
-    EXPECT_FALSE(guard.Fired());
+    RunModal<TFMemoInfo>([&] { ShowMemoInfo(text, title, caption); }, act);
 }
 
 // Types `keys` into `widget` as the keyboard would; "\r" is the Enter key.

@@ -5,6 +5,7 @@
 #include "ui/FormShowMessage.h"
 
 #include "RecordingSkin.h"
+#include "RunModal.h"
 #include "support/ModalDriver.h"
 #include "ui/ACTIVESKINLib_TLB.h"
 #include "ui/Controls.h"
@@ -26,18 +27,11 @@ namespace {
 // the operator clicks "OK".
 void ShowAndLook(const AnsiString& text, const std::function<void(TShowMessageForm*)>& look)
 {
-    ModalGuard guard;
-    bool seen = false;
-    WhenModal([&](QWidget* modal) {
-        auto* form = qobject_cast<TShowMessageForm*>(modal);
-        ASSERT_NE(form, nullptr);
-        seen = true;
-        look(form);
-        form->BtnOK->click();
-    });
-    ShowMessageDialog(text);
-    EXPECT_TRUE(seen);
-    EXPECT_FALSE(guard.Fired());
+    RunModal<TShowMessageForm>([&] { ShowMessageDialog(text); },
+                               [&](TShowMessageForm* form) {
+                                   look(form);
+                                   form->BtnOK->click();
+                               });
 }
 
 // Shows `form` modally; `act` runs on it once it is open. Returns the result.
