@@ -77,12 +77,14 @@ class StandardOutput
 public:
     StandardOutput()
     {
-        if (!m_file.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        if (!m_file.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                         QFileDevice::DontCloseHandle))
             throw WriteError();
     }
     bool Write(std::string_view bytes)
     {
-        return m_file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size());
+        return m_file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
+               static_cast<qint64>(bytes.size());
     }
 
 private:
@@ -189,7 +191,9 @@ BatchArguments ParseBatchArguments(const QStringList& arguments)
     if (outputs > 1)
         fail("Une seule sortie à la fois : --csv, --report ou --report-rtf", {});
     else if (outputs == 0)
-        fail("Sortie manquante : --csv, --report ou --report-rtf suivi d'un fichier (- pour la sortie standard)", {});
+        fail("Sortie manquante : --csv, --report ou --report-rtf suivi d'un fichier (- pour la sortie "
+             "standard)",
+             {});
     if (o.bom && !o.utf8)
         fail("--bom ne va qu'avec --utf8", {});
     if (o.quote && outputs == 1 && o.outputKind != BatchOutputKind::Csv)
@@ -274,8 +278,7 @@ void WriteBatchOutput(const QString& output, std::string_view bytes)
 
 BatchProgress::BatchProgress(std::ostream& err, bool enabled, size_t threshold)
     : m_err(err), m_enabled(enabled), m_threshold(threshold)
-{
-}
+{}
 
 BatchProgress::~BatchProgress() = default;
 
@@ -288,7 +291,8 @@ void BatchProgress::Read(size_t records)
 void BatchProgress::Written(size_t records, size_t total)
 {
     if (total >= m_threshold)
-        Show("Enregistrements écrits : " + std::to_string(records) + " / " + std::to_string(total), records == total);
+        Show("Enregistrements écrits : " + std::to_string(records) + " / " + std::to_string(total),
+             records == total);
 }
 
 void BatchProgress::Finish()
@@ -328,14 +332,16 @@ void WriteAnswer(TTarnClientDataSet& dataSet, const BatchOptions& options, Batch
         csv.written = [&](size_t records) { progress.Written(records, total); };
         if (IsStandardOutput(options.output)) {
             StandardOutput out;
-            WriteDataSetCsv(dataSet, [&out](std::string_view bytes) { return out.Write(bytes); }, csv);
+            WriteDataSetCsv(
+                dataSet, [&out](std::string_view bytes) { return out.Write(bytes); }, csv);
         } else {
             SaveDataSetToFile(dataSet, LocalName(options.output), csv);
         }
         break;
     }
     case BatchOutputKind::Report:
-        WriteBatchOutput(options.output, ReportFileBytes(RenderDataSet(dataSet).text, options.utf8, options.bom));
+        WriteBatchOutput(options.output,
+                         ReportFileBytes(RenderDataSet(dataSet).text, options.utf8, options.bom));
         progress.Written(total, total);
         break;
     case BatchOutputKind::ReportRtf: {
@@ -353,7 +359,8 @@ void WriteAnswer(TTarnClientDataSet& dataSet, const BatchOptions& options, Batch
 }
 
 // The window program's start-up objects, then one selection.
-void RunSelection(const BatchOptions& options, BatchProgress& progress, const std::optional<AnsiString>& moduleError)
+void RunSelection(const BatchOptions& options, BatchProgress& progress,
+                  const std::optional<AnsiString>& moduleError)
 {
     const AnsiString iniFolder = LocalName(options.iniFolder);
     auto settings = std::make_unique<TMirvaneIni>(nullptr, iniFolder);
@@ -371,7 +378,8 @@ void RunSelection(const BatchOptions& options, BatchProgress& progress, const st
     CurrentConnection = dataModule.Database;
     const AtScopeEnd resetSlot([] { CurrentConnection = nullptr; });
     if (options.database)
-        dataModule.Database->Params().SetValue("Database", Settings->DatabaseForFile(LocalName(*options.database)));
+        dataModule.Database->Params().SetValue("Database",
+                                               Settings->DatabaseForFile(LocalName(*options.database)));
 
     const AnsiString query = BatchQueryText(options);
     TTarnClientDataSet dataSet(nullptr, GetCurrentConnection());

@@ -83,11 +83,13 @@ void ForEachDataSetLine(TTarnClientDataSet& dataSet, const std::function<void(co
     }
 }
 
-std::unique_ptr<std::vector<AnsiString>> DataSetToStrings(TTarnClientDataSet& dataSet, const CsvOptions& options)
+std::unique_ptr<std::vector<AnsiString>> DataSetToStrings(TTarnClientDataSet& dataSet,
+                                                          const CsvOptions& options)
 {
     auto lines = std::make_unique<std::vector<AnsiString>>();
     try {
-        ForEachDataSetLine(dataSet, [&](const AnsiString& text) { lines->push_back(text); }, options);
+        ForEachDataSetLine(
+            dataSet, [&](const AnsiString& text) { lines->push_back(text); }, options);
     } catch (...) {
         return nullptr;
     }
@@ -231,7 +233,9 @@ void SaveDataSetToFile(TTarnClientDataSet& dataSet, const AnsiString& fileName, 
     }
 
     mode_t mode = NewFileMode();
-    struct stat existing{};
+    struct stat existing
+    {
+    };
     if (stat(fullPath.c_str(), &existing) == 0) {
         if (S_ISDIR(existing.st_mode))
             throw EMirvaneError(CannotCreateFileMessage(fullPath, EISDIR));
@@ -246,5 +250,6 @@ void SaveDataSetToFile(TTarnClientDataSet& dataSet, const AnsiString& fileName, 
     WriteDataSetCsv(
         dataSet, [&](std::string_view bytes) { return file.Write(bytes.data(), bytes.size()); }, options);
     if (!file.Commit(mode))
-        throw errno == ENOSPC || errno == EIO ? WriteError() : EMirvaneError(CannotCreateFileMessage(fullPath, errno));
+        throw errno == ENOSPC || errno == EIO ? WriteError()
+                                              : EMirvaneError(CannotCreateFileMessage(fullPath, errno));
 }

@@ -52,4 +52,5 @@ void WriteDataSetCsv(TTarnClientDataSet& dataSet, const std::function<bool(std::
 // Raises "Impossible de créer le fichier "%s". %s" when the file cannot be
 // created, "Erreur d'écriture dans le flux" when a write fails, and
 // "Erreur à la lecture des données : <cause>" when the lines cannot be built.
-void SaveDataSetToFile(TTarnClientDataSet& dataSet, const AnsiString& fileName, const CsvOptions& options = {});
+void SaveDataSetToFile(TTarnClientDataSet& dataSet, const AnsiString& fileName,
+                       const CsvOptions& options = {});

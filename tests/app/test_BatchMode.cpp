@@ -1,0 +1,607 @@
+// Tests of selectsql-batch on real embedded databases: its CSV, report and RTF
+// bytes against the window program's own for the same query, every option,
+// standard output, the query text, the arguments, the progress line, and every
+// failure's exit status and message, with no half-written file left behind.
+// The program itself runs as a separate process wherever its exit status,
+// standard streams or environment matter.
+#include "ProgramTestSupport.h"
+
+#include "app/BatchMode.h"
+#include "app/FormRichEditInfo.h"
+#include "app/FormSelectSQLU.h"
+#include "app/SelectSQL.h"
+#include "support/ScriptedDialogs.h"
+
+#include <QCoreApplication>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+
+#include <csignal>
+#include <pty.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace program_test;
+
+namespace {
+
+// Pupils with every kind of value the outputs turn into text: numbers, a
+// decimal, dates, a time stamp, nulls, accented 8-bit text, ";" and quotes in
+// a value, and a text blob with a line break of its own.
+const char* const kPupils =
+    "CREATE TABLE ELEVE (ID INTEGER, NOM VARCHAR(30), NOTE NUMERIC(5,2), NE DATE, VU TIMESTAMP,"
+    " TAUX DOUBLE PRECISION, REMARQUE BLOB SUB_TYPE TEXT);"
+    "INSERT INTO ELEVE VALUES (1, 'Dupont', 12.5, '2014-03-09', '2026-12-07 14:05:00', 0.25, NULL);"
+    "INSERT INTO ELEVE VALUES (2, 'L\xe9vy;Bl\xe9', NULL, NULL, '2026-12-07 00:00:00', NULL, 'dit \"oui\"');"
+    "INSERT INTO ELEVE VALUES (3, NULL, -3.25, '2013-12-31', NULL, -1.5,"
+    " 'ligne 1' || ASCII_CHAR(13) || ASCII_CHAR(10) || 'ligne 2');";
+
+const QString kQuery = QStringLiteral("select *\n\n   from ELEVE\norder by ID");
+const QString kShortQuery = QStringLiteral("select ID, NOM, REMARQUE from ELEVE order by ID");
+// The CSV of kShortQuery as the window program writes it.
+const std::string kShortCsv = "ID;NOM;REMARQUE\r\n"
+                              "1;Dupont;\r\n"
+                              "2;L\xe9vy;Bl\xe9;dit \"oui\"\r\n"
+                              "3;;ligne 1\r\nligne 2\r\n";
+// An answer long enough for the progress line.
+const QString kLongQuery =
+    QStringLiteral("select first 12000 a.RDB$TYPE from RDB$TYPES a cross join RDB$TYPES b");
+constexpr const char* kBom = "\xEF\xBB\xBF";
+
+std::string Utf8(const std::string& ansi)
+{
+    return AnsiToUtf8(ansi);
+}
+
+struct ProcessResult
+{
+    int status = -1;
+    std::string out;
+    QString err;
+};
+
+class BatchModeTest : public ProgramTest
+{
+protected:
+    // The program runs from a copy in a folder of its own, so that no settings
+    // file beside the built program (the demo's) is ever found.
+    static void SetUpTestSuite()
+    {
+        s_binDir = new QTemporaryDir;
+        const QString built =
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../../app/selectsql-batch");
+        s_program = s_binDir->filePath(QStringLiteral("selectsql-batch"));
+        ASSERT_TRUE(QFile::copy(built, s_program)) << built.toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_binDir;
+        s_binDir = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        ASSERT_TRUE(m_out.isValid());
+        m_db = FirebirdTestDb::Embedded(kPupils);
+        WriteSettings(m_db->DatabaseString());
+    }
+
+    QString Out(const QString& name) const { return m_out.filePath(name); }
+    QStringList OutFiles() const { return QDir(m_out.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    // Runs the program with French regional settings; `prepare` may adjust
+    // the process before it starts.
+    static ProcessResult RunProgram(const QStringList& arguments,
+                                    const std::function<void(QProcess&)>& prepare = {})
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("fr_FR.UTF-8"));
+        process.setProcessEnvironment(environment);
+        if (prepare)
+            prepare(process);
+        process.start(s_program, arguments);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        ProcessResult result;
+        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput().toStdString();
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    // Runs the program on `query` into `output` and returns the bytes it wrote.
+    std::string BatchBytes(const QString& query, const QString& outputOption, const QStringList& extra = {})
+    {
+        const QString target = Out(QStringLiteral("batch.out"));
+        QFile::remove(target);
+        const ProcessResult run =
+            RunProgram(QStringList{QStringLiteral("--query"), query, outputOption, target} + extra);
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_EQ(run.err, QString());
+        EXPECT_EQ(run.out, "");
+        return ReadBytes(target);
+    }
+
+    static QString s_program;
+    static QTemporaryDir* s_binDir;
+    QTemporaryDir m_out;
+    std::unique_ptr<FirebirdTestDb> m_db;
+};
+
+QString BatchModeTest::s_program;
+QTemporaryDir* BatchModeTest::s_binDir = nullptr;
+
+// What the window program produces for a query typed in its text area: the
+// CSV export, the report shown (its lines) and the report saved as RTF.
+struct WindowOutputs
+{
+    std::string csv;
+    QString reportText;
+    std::string rtf;
+};
+
+WindowOutputs RunWindowProgram(const QString& query, const QString& folder)
+{
+    ScriptedDialogs dialogs;
+    ModalGuard guard;
+    MessageRecorder messages;
+    TSelectSQLProgram program;
+    TFormSelectSQL& form = program.MainWindow();
+    form.show();
+    form.Memo1->setPlainText(query);
+
+    const QString csvPath = folder + QStringLiteral("/window.csv");
+    dialogs.saveAnswers.push_back(csvPath);
+    ClickAsOperator(form.ButtonExportCSv);
+    EXPECT_EQ(messages.messages, std::vector<AnsiString>{Ansi("Exportation terminée")});
+
+    const QString rtfPath = folder + QStringLiteral("/window.rtf");
+    WindowOutputs outputs;
+    auto report = std::make_shared<QString>();
+    WhenModal([report, rtfPath, &dialogs](QWidget* modal) {
+        if (auto* window = qobject_cast<TFRichEditInfo*>(modal)) {
+            *report = window->editor->toPlainText();
+            dialogs.saveAnswers.push_back(rtfPath);
+            window->SaveButtonClick();
+        }
+        modal->close();
+    });
+    ClickAsOperator(form.ButtonSelect);
+    outputs.csv = ReadBytes(csvPath);
+    outputs.reportText = *report;
+    outputs.rtf = ReadBytes(rtfPath);
+    return outputs;
+}
+
+} // namespace
+
+TEST_F(BatchModeTest, OutputsAreTheWindowProgramsBytes)
+{
+    // The window program first: its connection is gone once it ends, and the
+    // embedded engine then lets the batch program open the file.
+    const WindowOutputs window = RunWindowProgram(kQuery, m_out.path());
+    ASSERT_FALSE(window.csv.empty());
+    ASSERT_TRUE(window.reportText.contains(QStringLiteral("Nombre d'enregistrements : 3")));
+    ASSERT_TRUE(window.rtf.starts_with("{\\rtf1"));
+
+    EXPECT_EQ(BatchBytes(kQuery, QStringLiteral("--csv")), window.csv);
+    // The report lines as shown, each ended by CR LF, the memo's own line
+    // break included.
+    QString reportLines = window.reportText;
+    reportLines.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    EXPECT_EQ(BatchBytes(kQuery, QStringLiteral("--report")),
+              QStringToAnsi(reportLines + QStringLiteral("\r\n")));
+    EXPECT_EQ(BatchBytes(kQuery, QStringLiteral("--report-rtf")), window.rtf);
+
+    // The values as the French regional settings write them.
+    EXPECT_NE(window.csv.find("1;Dupont;12,5;09/03/2014;07/12/2026 14:05:00;0,25;\r\n"), std::string::npos)
+        << window.csv;
+    EXPECT_NE(window.csv.find("2;L\xe9vy;Bl\xe9;;;07/12/2026;;dit \"oui\"\r\n"), std::string::npos)
+        << window.csv;
+}
+
+TEST_F(BatchModeTest, ReportLinesAreRightAlignedColumnsEndedByCrLf)
+{
+    EXPECT_EQ(BatchBytes(QStringLiteral("select ID, NOM from ELEVE where ID < 3 order by ID"),
+                         QStringLiteral("--report")),
+              "  ID       NOM\r\n"
+              " === =========\r\n"
+              "   1    Dupont\r\n"
+              "   2  L\xe9vy;Bl\xe9\r\n"
+              "\r\n"
+              "Nombre d'enregistrements : 2\r\n");
+}
+
+TEST_F(BatchModeTest, EveryOptionChangesOnlyWhatItSays)
+{
+    const std::string report = BatchBytes(kShortQuery, QStringLiteral("--report"));
+    const std::string quoted = "ID;NOM;REMARQUE\r\n"
+                               "1;Dupont;\r\n"
+                               "2;\"L\xe9vy;Bl\xe9\";\"dit \"\"oui\"\"\"\r\n"
+                               "3;;\"ligne 1\r\nligne 2\"\r\n";
+    const struct
+    {
+        const char* name;
+        QString output;
+        QStringList options;
+        std::string expected;
+    } cases[] = {
+        {"no option", QStringLiteral("--csv"), {}, kShortCsv},
+        {"utf8", QStringLiteral("--csv"), {QStringLiteral("--utf8")}, Utf8(kShortCsv)},
+        {"utf8 bom",
+         QStringLiteral("--csv"),
+         {QStringLiteral("--utf8"), QStringLiteral("--bom")},
+         kBom + Utf8(kShortCsv)},
+        {"quote", QStringLiteral("--csv"), {QStringLiteral("--quote")}, quoted},
+        {"quote utf8 bom",
+         QStringLiteral("--csv"),
+         {QStringLiteral("--quote"), QStringLiteral("--bom"), QStringLiteral("--utf8")},
+         kBom + Utf8(quoted)},
+        {"report utf8", QStringLiteral("--report"), {QStringLiteral("--utf8")}, Utf8(report)},
+        {"report utf8 bom",
+         QStringLiteral("--report"),
+         {QStringLiteral("--utf8"), QStringLiteral("--bom")},
+         kBom + Utf8(report)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(BatchBytes(kShortQuery, c.output, c.options), c.expected);
+    }
+    EXPECT_NE(report.find("L\xe9vy;Bl\xe9"), std::string::npos);
+}
+
+TEST_F(BatchModeTest, StandardOutputGetsTheFileBytes)
+{
+    for (const QString& output :
+         {QStringLiteral("--csv"), QStringLiteral("--report"), QStringLiteral("--report-rtf")}) {
+        SCOPED_TRACE(output.toStdString());
+        for (const QStringList& options :
+             {QStringList{}, QStringList{QStringLiteral("--utf8"), QStringLiteral("--bom")}}) {
+            if (output == QStringLiteral("--report-rtf") && !options.isEmpty())
+                continue;
+            const std::string file = BatchBytes(kShortQuery, output, options);
+            const ProcessResult run = RunProgram(
+                QStringList{QStringLiteral("--query"), kShortQuery, output, QStringLiteral("-")} + options);
+            EXPECT_EQ(run.status, 0) << run.err.toStdString();
+            EXPECT_EQ(run.err, QString());
+            EXPECT_EQ(run.out, file);
+        }
+    }
+}
+
+TEST_F(BatchModeTest, SettingsFolderQueryFileAndDatabaseOption)
+{
+    // A settings file in another folder, found through --ini-folder, naming a
+    // second database; the one of the install folder is then not read.
+    auto other = FirebirdTestDb::Embedded("CREATE TABLE ELEVE (ID INTEGER, NOM VARCHAR(30));"
+                                          "INSERT INTO ELEVE VALUES (7, 'Autre');");
+    QTemporaryDir iniFolder;
+    WriteBytes(iniFolder.filePath(QStringLiteral("Mirvane.ini")),
+               "[General]\r\nBaseName=" + other->DatabaseString() + "\r\nUserName=SYSDBA\r\n");
+    // The query file: CR LF and lone CR line ends, a blank line.
+    const QString queryFile = Out(QStringLiteral("requete.sql"));
+    WriteBytes(queryFile, "select ID, NOM\r\n  \t\r\nfrom ELEVE\rorder by ID\r\n");
+
+    const struct
+    {
+        const char* name;
+        QStringList arguments;
+        std::string expected;
+    } cases[] = {
+        {"install folder",
+         {QStringLiteral("--query-file"), queryFile},
+         "ID;NOM\r\n1;Dupont\r\n2;L\xe9vy;Bl\xe9\r\n3;\r\n"},
+        {"ini folder",
+         {QStringLiteral("--ini-folder"), iniFolder.path(), QStringLiteral("--query-file"), queryFile},
+         "ID;NOM\r\n7;Autre\r\n"},
+        {"database",
+         {QStringLiteral("--database"), QString::fromStdString(other->DatabaseString()),
+          QStringLiteral("--query-file"), queryFile},
+         "ID;NOM\r\n7;Autre\r\n"},
+        {"ini folder and database",
+         {QStringLiteral("--ini-folder=") + iniFolder.path(),
+          QStringLiteral("--database=") + QString::fromStdString(m_db->DatabaseString()),
+          QStringLiteral("--query=") + QStringLiteral("select ID, NOM from ELEVE where ID = 1")},
+         "ID;NOM\r\n1;Dupont\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProcessResult run =
+            RunProgram(c.arguments + QStringList{QStringLiteral("--csv"), QStringLiteral("-")});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, c.expected);
+    }
+}
+
+TEST_F(BatchModeTest, QueryTextIsBuiltAsTheMainWindowBuildsIt)
+{
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+        AnsiString query;
+    } cases[] = {
+        {"blank line dropped", "select *\n  \nfrom T", " select * from T"},
+        {"CR LF and a last line end", "select *\r\nfrom T\r\n", " select * from T"},
+        {"lone CR", "select *\rfrom T", " select * from T"},
+        {"leading blanks kept", "select *\n   where x = 1", " select *    where x = 1"},
+        {"8-bit text kept", "select 'L\xe9vy'", " select 'L\xe9vy'"},
+        {"empty", "", ""},
+        {"only blanks", "\n \t\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = Out(QStringLiteral("q.sql"));
+        WriteBytes(file, c.bytes);
+        BatchOptions fromFile;
+        fromFile.queryFile = file;
+        EXPECT_EQ(BatchQueryText(fromFile), c.query);
+        BatchOptions fromText;
+        fromText.queryText = AnsiToQString(c.bytes);
+        EXPECT_EQ(BatchQueryText(fromText), c.query);
+    }
+}
+
+TEST_F(BatchModeTest, ArgumentsAreReadOrRefusedWithAReason)
+{
+    const QString q = QStringLiteral("--query"), t = QStringLiteral("select 1 from RDB$DATABASE");
+    const QString csv = QStringLiteral("--csv"), f = QStringLiteral("out.csv");
+    const struct
+    {
+        const char* name;
+        QStringList arguments;
+        const char* error; // UTF-8; empty when the arguments are sound
+    } cases[] = {
+        {"query and csv", {q, t, csv, f}, ""},
+        {"every option",
+         {QStringLiteral("--ini-folder"), QStringLiteral("/etc"), QStringLiteral("--database"),
+          QStringLiteral("b.fdb"), q, t, csv, f, QStringLiteral("--utf8"), QStringLiteral("--bom"),
+          QStringLiteral("--quote")},
+         ""},
+        {"value after =", {QStringLiteral("--query=select 1"), QStringLiteral("--report=-")}, ""},
+        {"empty query", {q, QString(), csv, f}, ""},
+        {"no query", {csv, f}, "Requête manquante : --query-file FICHIER ou --query TEXTE"},
+        {"two queries",
+         {q, t, QStringLiteral("--query-file"), f, csv, f},
+         "--query-file et --query ne vont pas ensemble"},
+        {"no output",
+         {q, t},
+         "Sortie manquante : --csv, --report ou --report-rtf suivi d'un fichier (- pour la sortie standard)"},
+        {"two outputs",
+         {q, t, csv, f, QStringLiteral("--report"), f},
+         "Une seule sortie à la fois : --csv, --report ou --report-rtf"},
+        {"unknown option", {q, t, csv, f, QStringLiteral("--tab")}, "Option inconnue : --tab"},
+        {"stray argument", {q, t, csv, f, QStringLiteral("x")}, "Argument inattendu : x"},
+        {"repeated option", {q, t, q, t, csv, f}, "Option donnée deux fois : --query"},
+        {"missing value", {q, t, csv}, "Valeur manquante après --csv"},
+        {"empty file name", {q, t, csv, QString()}, "Valeur vide pour --csv"},
+        {"flag with a value",
+         {q, t, csv, f, QStringLiteral("--utf8=1")},
+         "Cette option ne prend pas de valeur : --utf8"},
+        {"bom without utf8", {q, t, csv, f, QStringLiteral("--bom")}, "--bom ne va qu'avec --utf8"},
+        {"quote on a report",
+         {q, t, QStringLiteral("--report"), f, QStringLiteral("--quote")},
+         "--quote ne va qu'avec --csv"},
+        {"utf8 on RTF",
+         {q, t, QStringLiteral("--report-rtf"), f, QStringLiteral("--utf8")},
+         "--utf8 ne va pas avec --report-rtf (le RTF est écrit en ASCII)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BatchArguments parsed = ParseBatchArguments(c.arguments);
+        EXPECT_FALSE(parsed.help);
+        EXPECT_EQ(AnsiToUtf8(parsed.error), std::string(c.error));
+    }
+
+    const BatchOptions o =
+        ParseBatchArguments({QStringLiteral("--ini-folder"), QStringLiteral("/etc"),
+                             QStringLiteral("--database=b.fdb"), QStringLiteral("--query-file"),
+                             QStringLiteral("q.sql"), QStringLiteral("--report-rtf"), QStringLiteral("-")})
+            .options;
+    EXPECT_EQ(o.iniFolder, QStringLiteral("/etc"));
+    EXPECT_EQ(o.database, QStringLiteral("b.fdb"));
+    EXPECT_EQ(o.queryFile, QStringLiteral("q.sql"));
+    EXPECT_FALSE(o.queryText);
+    EXPECT_EQ(o.outputKind, BatchOutputKind::ReportRtf);
+    EXPECT_EQ(o.output, QStringLiteral("-"));
+    EXPECT_FALSE(o.utf8 || o.bom || o.quote);
+    // Help wins over everything else.
+    EXPECT_TRUE(ParseBatchArguments({QStringLiteral("--tab"), QStringLiteral("-h")}).help);
+}
+
+TEST_F(BatchModeTest, HelpListsTheOptionsAndBadArgumentsEndWithStatusTwo)
+{
+    const ProcessResult help = RunProgram({QStringLiteral("--help")});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, QString());
+    const QString text = QString::fromUtf8(help.out.c_str());
+    for (const char* option : {"--ini-folder", "--database", "--query-file", "--query ", "--csv", "--report ",
+                               "--report-rtf", "--utf8", "--bom", "--quote", "--help"})
+        EXPECT_TRUE(text.contains(QLatin1String(option))) << option;
+
+    const ProcessResult bad = RunProgram({QStringLiteral("--query"), QStringLiteral("select 1")});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_TRUE(bad.err.startsWith(QStringLiteral("Sortie manquante"))) << bad.err.toStdString();
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("--help")));
+    EXPECT_EQ(bad.out, "");
+}
+
+TEST_F(BatchModeTest, EveryFailureEndsWithStatusOneItsMessageAndNoFile)
+{
+    const QString target = Out(QStringLiteral("sortie.csv"));
+    QTemporaryDir emptyInstall; // for a settings file that is nowhere
+    const QString missingIni = emptyInstall.filePath(QStringLiteral("Mirvane.ini"));
+    const QString refusedIni = Out(QStringLiteral("refus/Mirvane.ini"));
+    QDir().mkpath(Out(QStringLiteral("refus")));
+    // A server that refuses the connection: nothing listens on port 1.
+    WriteBytes(refusedIni,
+               "[General]\r\nBaseName=/base/data.fdb\r\nBaseServer=localhost/1\r\nUserName=SYSDBA\r\n");
+
+    const struct
+    {
+        const char* name;
+        QStringList arguments;
+        QString message; // the start of standard error
+        QString alsoHolds;
+        bool useEmptyInstall = false;
+    } cases[] = {
+        {"settings file missing",
+         {QStringLiteral("--query"), QStringLiteral("select 1 from RDB$DATABASE"), QStringLiteral("--csv"),
+          target},
+         QStringLiteral("le fichier ") + missingIni + QStringLiteral(" n'existe pas.\n"),
+         {},
+         true},
+        {"connection refused",
+         {QStringLiteral("--ini-folder"), Out(QStringLiteral("refus")), QStringLiteral("--query"),
+          QStringLiteral("select 1 from RDB$DATABASE"), QStringLiteral("--csv"), target},
+         QStringLiteral("Unable to complete network request to host \"localhost\""),
+         {}},
+        {"SQL rejected",
+         {QStringLiteral("--query"), QStringLiteral("select * from TABLE_ABSENTE"), QStringLiteral("--csv"),
+          target},
+         QStringLiteral("Dynamic SQL Error"),
+         QStringLiteral("TABLE_ABSENTE")},
+        {"query file missing",
+         {QStringLiteral("--query-file"), Out(QStringLiteral("absente.sql")), QStringLiteral("--csv"),
+          target},
+         QStringLiteral("Impossible d'ouvrir le fichier \"") + Out(QStringLiteral("absente.sql")) +
+             QStringLiteral("\". "),
+         {}},
+        {"CSV in a missing folder",
+         {QStringLiteral("--query"), kShortQuery, QStringLiteral("--csv"),
+          Out(QStringLiteral("non/sortie.csv"))},
+         QStringLiteral("Impossible de créer le fichier \"") + Out(QStringLiteral("non/sortie.csv")) +
+             QStringLiteral("\". "),
+         {}},
+        {"report onto a folder",
+         {QStringLiteral("--query"), kShortQuery, QStringLiteral("--report"), m_out.path()},
+         QStringLiteral("Impossible de créer le fichier \"") + m_out.path() + QStringLiteral("\". "),
+         {}},
+        {"RTF in a missing folder",
+         {QStringLiteral("--query"), kShortQuery, QStringLiteral("--report-rtf"),
+          Out(QStringLiteral("non/r.rtf"))},
+         QStringLiteral("Impossible de créer le fichier \"") + Out(QStringLiteral("non/r.rtf")) +
+             QStringLiteral("\". "),
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.useEmptyInstall) {
+            TRegistry registry(RegistryRoot::CurrentUser);
+            ASSERT_TRUE(registry.OpenKey("\\software\\Mirvane", true));
+            registry.WriteString("InstallPath", emptyInstall.path().toStdString());
+        }
+        const ProcessResult run = RunProgram(c.arguments);
+        if (c.useEmptyInstall) {
+            TRegistry registry(RegistryRoot::CurrentUser);
+            ASSERT_TRUE(registry.OpenKey("\\software\\Mirvane", true));
+            registry.WriteString("InstallPath", InstallFolder());
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.startsWith(c.message)) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(c.alsoHolds)) << run.err.toStdString();
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(OutFiles(), QStringList{}) << OutFiles().join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST_F(BatchModeTest, AFullDiskFailsTheWriteAndLeavesTheTargetAsItWas)
+{
+    // Standard output on a device that is always full.
+    for (const QString& output :
+         {QStringLiteral("--csv"), QStringLiteral("--report"), QStringLiteral("--report-rtf")}) {
+        SCOPED_TRACE(output.toStdString());
+        const ProcessResult run =
+            RunProgram({QStringLiteral("--query"), kShortQuery, output, QStringLiteral("-")},
+                       [](QProcess& p) { p.setStandardOutputFile(QStringLiteral("/dev/full")); });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, QStringLiteral("Erreur d'écriture dans le flux.\n"));
+    }
+
+    // Files: a file size limit makes the disk refuse bytes like a full one.
+    // The engine's own mapped files need about a megabyte below the limit;
+    // the answer is far beyond it.
+    const QString target = Out(QStringLiteral("ancien.txt"));
+    const QString bigQuery = QStringLiteral("select LPAD('', 30000, 'abc') from RDB$TYPES");
+    const struct
+    {
+        QString output;
+        QString message;
+    } cases[] = {
+        {QStringLiteral("--csv"), QStringLiteral("Erreur d'écriture dans le flux.\n")},
+        {QStringLiteral("--report"), QStringLiteral("Erreur d'écriture dans le flux.\n")},
+        {QStringLiteral("--report-rtf"), QStringLiteral("Erreur à l'enregistrement du flux.\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output.toStdString());
+        WriteBytes(target, "ancien\r\n");
+        const ProcessResult run =
+            RunProgram({QStringLiteral("--query"), bigQuery, c.output, target}, [](QProcess& p) {
+                p.setChildProcessModifier([] {
+                    std::signal(SIGXFSZ, SIG_IGN);
+                    rlimit small{};
+                    getrlimit(RLIMIT_FSIZE, &small);
+                    small.rlim_cur = 4 * 1024 * 1024;
+                    setrlimit(RLIMIT_FSIZE, &small);
+                });
+            });
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(ReadBytes(target), "ancien\r\n");
+        EXPECT_EQ(OutFiles(), QStringList{QStringLiteral("ancien.txt")});
+    }
+}
+
+TEST_F(BatchModeTest, ProgressLineOnlyForLongAnswersOnATerminal)
+{
+    BatchOptions options;
+    options.queryText = kLongQuery;
+    options.output = Out(QStringLiteral("long.csv"));
+    for (const bool terminal : {false, true}) {
+        std::ostringstream err;
+        EXPECT_EQ(RunBatch(options, err, terminal), 0) << err.str();
+        if (terminal) {
+            EXPECT_NE(err.str().find("Enregistrements lus : 12000"), std::string::npos) << err.str();
+            EXPECT_TRUE(err.str().ends_with("Enregistrements écrits : 12000 / 12000\n")) << err.str();
+        } else {
+            EXPECT_EQ(err.str(), "");
+        }
+    }
+    // A short answer stays silent even on a terminal.
+    options.queryText = kShortQuery;
+    std::ostringstream err;
+    EXPECT_EQ(RunBatch(options, err, true), 0);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(ReadBytes(options.output), kShortCsv);
+
+    // The program itself: silent on a pipe (see the other tests), the line
+    // on a terminal.
+    // Everything the child needs is made before the fork.
+    std::vector<std::string> texts = {QFile::encodeName(s_program).toStdString(), "--query",
+                                      kLongQuery.toStdString(), "--csv",
+                                      QFile::encodeName(Out(QStringLiteral("pty.csv"))).toStdString()};
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+        seen.append(buffer, static_cast<size_t>(n));
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    EXPECT_NE(seen.find("Enregistrements écrits : 12000 / 12000"), std::string::npos) << seen;
+}
