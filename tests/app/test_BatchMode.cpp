@@ -4,7 +4,7 @@
 // failure's exit status and message, with no half-written file left behind.
 // The program itself runs as a separate process wherever its exit status,
 // standard streams or environment matter.
-#include "ProgramTestSupport.h"
+#include "BatchModeTestSupport.h"
 
 #include "app/BatchMode.h"
 #include "app/FormRichEditInfo.h"
@@ -12,9 +12,7 @@
 #include "app/SelectSQL.h"
 #include "support/ScriptedDialogs.h"
 
-#include <QCoreApplication>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 
 #include <csignal>
@@ -56,32 +54,9 @@ std::string Utf8(const std::string& ansi)
     return AnsiToUtf8(ansi);
 }
 
-struct ProcessResult
-{
-    int status = -1;
-    std::string out;
-    QString err;
-};
-
-class BatchModeTest : public ProgramTest
+class BatchModeTest : public BatchProgramTest
 {
 protected:
-    // The program runs from a copy in a folder of its own, so that no settings
-    // file beside the built program (the demo's) is ever found.
-    static void SetUpTestSuite()
-    {
-        s_binDir = new QTemporaryDir;
-        const QString built =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/../../app/selectsql-batch");
-        s_program = s_binDir->filePath(QStringLiteral("selectsql-batch"));
-        ASSERT_TRUE(QFile::copy(built, s_program)) << built.toStdString();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_binDir;
-        s_binDir = nullptr;
-    }
-
     void SetUp() override
     {
         ProgramTest::SetUp();
@@ -92,26 +67,6 @@ protected:
 
     QString Out(const QString& name) const { return m_out.filePath(name); }
     QStringList OutFiles() const { return QDir(m_out.path()).entryList(QDir::Files | QDir::Hidden); }
-
-    // Runs the program with French regional settings; `prepare` may adjust
-    // the process before it starts.
-    static ProcessResult RunProgram(const QStringList& arguments,
-                                    const std::function<void(QProcess&)>& prepare = {})
-    {
-        QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("fr_FR.UTF-8"));
-        process.setProcessEnvironment(environment);
-        if (prepare)
-            prepare(process);
-        process.start(s_program, arguments);
-        EXPECT_TRUE(process.waitForFinished(120000));
-        ProcessResult result;
-        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = process.readAllStandardOutput().toStdString();
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
-    }
 
     // Runs the program on `query` into `output` and returns the bytes it wrote.
     std::string BatchBytes(const QString& query, const QString& outputOption, const QStringList& extra = {})
@@ -126,14 +81,9 @@ protected:
         return ReadBytes(target);
     }
 
-    static QString s_program;
-    static QTemporaryDir* s_binDir;
     QTemporaryDir m_out;
     std::unique_ptr<FirebirdTestDb> m_db;
 };
-
-QString BatchModeTest::s_program;
-QTemporaryDir* BatchModeTest::s_binDir = nullptr;
 
 // What the window program produces for a query typed in its text area: the
 // CSV export, the report shown (its lines) and the report saved as RTF.
