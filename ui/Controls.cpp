@@ -68,6 +68,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 
 TPanel::TPanel(QWidget* parent) : QFrame(parent)
 {
+    // Opaque: a panel covers what lies under it.
+    setAutoFillBackground(true);
     setFrameStyle(QFrame::Panel | QFrame::Raised);
     setLineWidth(1);
 }
