@@ -45,26 +45,27 @@ void ResetPeakMemory()
 QString Database(int rows)
 {
     QDir().mkpath(kFolder);
-    const QString path = kFolder + QStringLiteral("/report_%1.fdb").arg(rows);
+    const QString path = kFolder + QStringLiteral("/report80_%1.fdb").arg(rows);
     if (QFileInfo::exists(path))
         return path;
     const QString partial = path + QStringLiteral(".part");
     QFile::remove(partial);
     const QString script =
-        QStringLiteral("CREATE DATABASE '%1' PAGE_SIZE 16384;\n"
-                       "CREATE TABLE R (ID INTEGER, NOM VARCHAR(30), VILLE VARCHAR(20), MONTANT NUMERIC(9,2),"
-                       " JOUR DATE, CODE CHAR(6));\n"
-                       "SET TERM ^;\n"
-                       "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
-                       "  WHILE (I < %2) DO BEGIN\n"
-                       "    INSERT INTO R VALUES (:I, 'Nom de famille ' || :I, 'Ville ' || MOD(:I, 997),"
-                       " MOD(:I, 100000) / 7.0, DATEADD(MOD(:I, 3650) DAY TO DATE '2015-01-01'),"
-                       " 'C' || MOD(:I, 10000));\n"
-                       "    I = I + 1;\n"
-                       "  END\n"
-                       "END^\n"
-                       "SET TERM ;^\n"
-                       "COMMIT;\n")
+        QStringLiteral(
+            "CREATE DATABASE '%1' PAGE_SIZE 16384;\n"
+            "CREATE TABLE R (ID INTEGER, NOM VARCHAR(30), VILLE VARCHAR(20), MONTANT NUMERIC(9,2),"
+            " JOUR DATE, CODE CHAR(6));\n"
+            "SET TERM ^;\n"
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN\n"
+            "  WHILE (I < %2) DO BEGIN\n"
+            "    INSERT INTO R VALUES (:I, 'Nom de famille ' || :I, 'Ville numero ' || MOD(:I, 997),"
+            " MOD(:I, 100000) / 7.0, DATEADD(MOD(:I, 3650) DAY TO DATE '2015-01-01'),"
+            " 'C-' || MOD(:I, 10000));\n"
+            "    I = I + 1;\n"
+            "  END\n"
+            "END^\n"
+            "SET TERM ;^\n"
+            "COMMIT;\n")
             .arg(partial)
             .arg(rows);
     QProcess isql;

@@ -11,6 +11,7 @@
 #include "ui/ACTIVESKINLib_TLB.h"
 #include "ui/RecordingSkin.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
@@ -172,12 +173,17 @@ TEST_F(FormRichEditInfo, SavingAFreshReportAsksOnceThenSavesInPlace)
     EXPECT_EQ(LoadRichTextFile(path).front().text, kReport + QString::fromUtf8("\nRemarque : fin"));
     EXPECT_FALSE(form->editor->document()->isModified());
 
-    // "Sans titre" stands for no file as well.
+    // A file named "Sans titre" counts as no file: Save asks for a name.
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(m_dir.path());
+    QFile::copy(path, "Sans titre");
     auto untitled = NewReport();
-    untitled->LoadFile(path);
+    untitled->LoadFile("Sans titre");
     const QString other = Path("autre.rtf");
     m_dialogs.saveAnswers = {other};
-    untitled->SaveAs();
+    untitled->SaveButtonClick();
+    QDir::setCurrent(previous);
+    EXPECT_EQ(m_dialogs.saveRequests.size(), 2u);
     EXPECT_EQ(untitled->FileName(), other);
 }
 

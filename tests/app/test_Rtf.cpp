@@ -162,7 +162,7 @@ TEST(Rtf, ReadsWordProcessorDocument)
     EXPECT_FALSE(FormatOf(runs, "Fin").hasColor);
 }
 
-TEST(Rtf, UnicodeSkipCountsAndControlSymbols)
+TEST(Rtf, ControlWordsSymbolsAndDestinations)
 {
     struct Case
     {
@@ -178,6 +178,8 @@ TEST(Rtf, UnicodeSkipCountsAndControlSymbols)
         {"a\\\r\nb", "a\nb"},
         {"a\\bin3 {}\\b", "ab"}, // the three bytes after the delimiter are data
         {"\\unknownword123 a\\'zz b", "azz b"},
+        {"{\\listtext 1.\\tab}item", "1.\titem"},
+        {"{\\*\\unknowndest x}y{\\fonttbl{\\f0 Arial;}}{\\info{\\title t}}z", "yz"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TextOf(ReadRtf("{\\rtf1 " + c.body + "}")), c.text) << c.body;
