@@ -285,7 +285,7 @@ BatchProgress::~BatchProgress() = default;
 void BatchProgress::Read(size_t records)
 {
     if (records >= m_threshold)
-        Show("Enregistrements lus : " + std::to_string(records), true);
+        Show("Enregistrements lus : " + std::to_string(records), false);
 }
 
 void BatchProgress::Written(size_t records, size_t total)
@@ -383,6 +383,7 @@ void RunSelection(const BatchOptions& options, BatchProgress& progress,
 
     const AnsiString query = BatchQueryText(options);
     TTarnClientDataSet dataSet(nullptr, GetCurrentConnection());
+    dataSet.OnFetchProgress = [&progress](size_t records) { progress.Read(records); };
     dataSet.OpenSQL(query);
     progress.Read(static_cast<size_t>(dataSet.RecordCount()));
     WriteAnswer(dataSet, options, progress);

@@ -80,8 +80,9 @@ std::string ReportFileBytes(const AnsiString& reportText, bool utf8, bool bom);
 void WriteBatchOutput(const QString& output, std::string_view bytes);
 
 // A progress line on standard error for long answers: records read, then
-// records written, rewritten in place. Silent unless `enabled` (standard error
-// is a terminal) and the answer holds at least `threshold` records.
+// records written, rewritten in place at most five times a second (the first
+// count and the last always shown). Silent unless `enabled` (standard error is
+// a terminal) and the answer holds at least `threshold` records.
 class BatchProgress
 {
 public:

@@ -208,6 +208,8 @@ public:
             }
         }
         ++m_dataSet.m_rowCount;
+        if ((m_dataSet.m_rowCount & 4095) == 0 && m_dataSet.OnFetchProgress)
+            m_dataSet.OnFetchProgress(m_dataSet.m_rowCount);
     }
 
 private:

@@ -207,6 +207,9 @@ public:
     AnsiString NetworkErrorText;
 
     TReconcileErrorEvent OnReconcileError;
+    // When set, called while an open loads the answer, after every 4096
+    // records, with the number of records loaded so far.
+    std::function<void(size_t records)> OnFetchProgress;
     // The handler installed at creation: remembers the message and shows the
     // reconcile dialog when DefaultReconcileError is set.
     void DefaultReconcileErrorHandler(TTarnClientDataSet* dataSet, const EMirvaneError& e, TUpdateKind kind,
