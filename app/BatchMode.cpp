@@ -432,5 +432,7 @@ int BatchMain(const QStringList& arguments, std::ostream& out, std::ostream& err
         err.flush();
         return 2;
     }
-    return RunBatch(parsed.options, err, progress);
+    // Answer and progress line on one terminal would garble each other.
+    const bool answerOnTerminal = IsStandardOutput(parsed.options.output) && isatty(STDOUT_FILENO) == 1;
+    return RunBatch(parsed.options, err, progress && !answerOnTerminal);
 }

@@ -117,5 +117,6 @@ private:
 int RunBatch(const BatchOptions& options, std::ostream& err, bool progress = false);
 
 // The whole command: --help to `out` (status 0), an argument error to `err`
-// (status 2), else RunBatch.
+// (status 2), else RunBatch, with the progress line unless the answer itself
+// goes to a terminal on standard output.
 int BatchMain(const QStringList& arguments, std::ostream& out, std::ostream& err, bool progress = false);

@@ -506,6 +506,39 @@ TEST_F(BatchModeTest, AFullDiskFailsTheWriteAndLeavesTheTargetAsItWas)
     }
 }
 
+// Runs the program with a terminal for its standard streams and returns what
+// the terminal received; the program must end with status 0.
+static std::string RunOnTerminalAt(const QString& program, const QStringList& arguments)
+{
+    // Everything the child needs is made before the fork.
+    std::vector<std::string> texts = {QFile::encodeName(program).toStdString()};
+    for (const QString& argument : arguments)
+        texts.push_back(argument.toStdString());
+    std::vector<char*> argv;
+    for (std::string& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    if (child < 0) {
+        ADD_FAILURE() << "forkpty";
+        return {};
+    }
+    if (child == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string seen;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
+        seen.append(buffer, static_cast<size_t>(n));
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
+    return seen;
+}
+
 TEST_F(BatchModeTest, ProgressLineOnlyForLongAnswersOnATerminal)
 {
     BatchOptions options;
@@ -529,29 +562,13 @@ TEST_F(BatchModeTest, ProgressLineOnlyForLongAnswersOnATerminal)
     EXPECT_EQ(ReadBytes(options.output), kShortCsv);
 
     // The program itself: silent on a pipe (see the other tests), the line
-    // on a terminal.
-    // Everything the child needs is made before the fork.
-    std::vector<std::string> texts = {QFile::encodeName(s_program).toStdString(), "--query",
-                                      kLongQuery.toStdString(), "--csv",
-                                      QFile::encodeName(Out(QStringLiteral("pty.csv"))).toStdString()};
-    std::vector<char*> argv;
-    for (std::string& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-    int master = -1;
-    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    std::string seen;
-    char buffer[4096];
-    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;)
-        seen.append(buffer, static_cast<size_t>(n));
-    int status = 0;
-    waitpid(child, &status, 0);
-    close(master);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << seen;
-    EXPECT_NE(seen.find("Enregistrements écrits : 12000 / 12000"), std::string::npos) << seen;
+    // on a terminal, but not over an answer written to that same terminal.
+    EXPECT_NE(RunOnTerminalAt(s_program, {QStringLiteral("--query"), kLongQuery, QStringLiteral("--csv"),
+                                          Out(QStringLiteral("pty.csv"))})
+                  .find("Enregistrements écrits : 12000 / 12000"),
+              std::string::npos);
+    const std::string onTerminal = RunOnTerminalAt(
+        s_program, {QStringLiteral("--query"), kLongQuery, QStringLiteral("--csv"), QStringLiteral("-")});
+    EXPECT_NE(onTerminal.find("RDB$TYPE"), std::string::npos);
+    EXPECT_EQ(onTerminal.find("Enregistrements"), std::string::npos);
 }
