@@ -572,3 +572,25 @@ TEST_F(BatchModeTest, ProgressLineOnlyForLongAnswersOnATerminal)
     EXPECT_NE(onTerminal.find("RDB$TYPE"), std::string::npos);
     EXPECT_EQ(onTerminal.find("Enregistrements"), std::string::npos);
 }
+
+TEST_F(BatchModeTest, SettingsMessagesGoToStandardErrorAndTheRunGoesOn)
+{
+    // A registry store that cannot be written: the settings component tells
+    // the operator and carries on, as in the window program.
+    QTemporaryDir config;
+    ASSERT_TRUE(QDir().mkpath(config.filePath(QStringLiteral("Mirvane/HKEY_CURRENT_USER.reg"))));
+    const QString target = Out(QStringLiteral("sortie.csv"));
+    const ProcessResult run =
+        RunProgram({QStringLiteral("--ini-folder"), InstallFolder().c_str(), QStringLiteral("--query"),
+                    kShortQuery, QStringLiteral("--csv"), target},
+                   [&config](QProcess& process) {
+                       QProcessEnvironment environment = process.processEnvironment();
+                       environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+                       process.setProcessEnvironment(environment);
+                   });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.err.startsWith(
+        QStringLiteral("Impossible d'écrire la valeur du chemin d'installation dans la base de registre\n")))
+        << run.err.toStdString();
+    EXPECT_EQ(ReadBytes(target), kShortCsv);
+}
