@@ -11,6 +11,9 @@
 #include <QTime>
 
 #include <cctype>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstring>
 #include <mutex>
 
@@ -539,6 +542,11 @@ void TTarnClientDataSet::InternalOpen()
         }
         m_active = true;
         First();
+#ifdef __GLIBC__
+        // Growing the columns freed their smaller earlier buffers: hand those
+        // pages back rather than keep them for the life of the answer.
+        malloc_trim(0);
+#endif
     });
 }
 
