@@ -11,6 +11,7 @@
 #include "tools/Constantes.h"
 #include "tools/Errors.h"
 #include "tools/FonctionsUtiles.h"
+#include "ui/Application.h"
 #include "ui/Controls.h"
 
 #include <QCoreApplication>
@@ -137,10 +138,15 @@ TFormSelectSQL::TFormSelectSQL(TSQLConnection* database, const TMirvaneIni* sett
     setTabOrder(ButtonExportCSv, Buttonbase);
     Memo1->setFocus();
 
-    connect(Buttonbase, &QPushButton::clicked, this, [this] { ButtonbaseClick(); });
-    connect(ButtonLoadFile, &QPushButton::clicked, this, [this] { ButtonLoadFileClick(); });
-    connect(ButtonSelect, &QPushButton::clicked, this, [this] { ButtonSelectClick(ButtonSelect); });
-    connect(ButtonExportCSv, &QPushButton::clicked, this, [this] { ButtonSelectClick(ButtonExportCSv); });
+    // The handlers catch nothing; an error that ends one is shown in the
+    // application's error box right here, so that it never unwinds through Qt.
+    connect(Buttonbase, &QPushButton::clicked, this, [this] { RunGuarded([this] { ButtonbaseClick(); }); });
+    connect(ButtonLoadFile, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { ButtonLoadFileClick(); }); });
+    connect(ButtonSelect, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { ButtonSelectClick(ButtonSelect); }); });
+    connect(ButtonExportCSv, &QPushButton::clicked, this,
+            [this] { RunGuarded([this] { ButtonSelectClick(ButtonExportCSv); }); });
 
     FormCreate();
 }

@@ -3,8 +3,9 @@
 // lets the operator switch to another database file, type or load a SQL query,
 // and run it into the result report or a CSV file.
 //
-// The handlers catch nothing: an error ends the handler and reaches the
-// application's default handler, which shows it and returns to the event loop.
+// The handlers catch nothing: an error ends the handler and is shown in the
+// application's error box (by the button's connection), after which the event
+// loop goes on.
 
 #include "tools/AnsiText.h"
 #include "ui/PlatformDialogs.h"

@@ -114,10 +114,12 @@ TEST_F(FormSelectSQLTest, LayoutTextsTagsAndAnchors)
         EXPECT_EQ(c.widget->objectName(), QString::fromLatin1(c.name));
         EXPECT_EQ(c.widget->geometry(), c.geometry);
         EXPECT_EQ(Tag(c.widget), c.tag);
-        if (auto* button = qobject_cast<QPushButton*>(c.widget))
+        if (auto* button = qobject_cast<QPushButton*>(c.widget)) {
             EXPECT_EQ(button->text(), c.text);
-        if (auto* label = qobject_cast<QLabel*>(c.widget))
+        }
+        if (auto* label = qobject_cast<QLabel*>(c.widget)) {
             EXPECT_EQ(label->text(), c.text);
+        }
     }
     EXPECT_TRUE(form.Memo1->toPlainText().isEmpty());
     EXPECT_EQ(form.Memo1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
