@@ -178,10 +178,7 @@ void TFRichEditInfo::RenderDataSet(TTarnClientDataSet& dataSet)
 {
     ReportText report = ::RenderDataSet(dataSet);
     resize(ReportWindowWidth(editor->font().pointSize(), report.lineWidth), height());
-    RtfRuns runs(1);
-    runs.front().text = PlainTextFromAnsi(report.text);
-    AnsiString().swap(report.text);
-    FillDocument(*editor->document(), std::move(runs));
+    FillDocumentWithAnsi(*editor->document(), report.text);
     editor->moveCursor(QTextCursor::Start);
 }
 

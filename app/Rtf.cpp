@@ -454,6 +454,54 @@ RtfCharFormat FromCharFormat(const QTextCharFormat& format)
     return f;
 }
 
+// Replaces a document's content, text inserted piece by piece, with no undo
+// history; the modified flag is cleared at the end. Line ends become line
+// separators inside blocks of a few dozen lines.
+class DocumentFiller
+{
+public:
+    explicit DocumentFiller(QTextDocument& document)
+        : m_document(document), m_undo(document.isUndoRedoEnabled())
+    {
+        m_document.setUndoRedoEnabled(false);
+        m_document.clear();
+        m_cursor = QTextCursor(&m_document);
+        m_cursor.beginEditBlock();
+    }
+    ~DocumentFiller()
+    {
+        m_cursor.endEditBlock();
+        m_document.setUndoRedoEnabled(m_undo);
+        m_document.setModified(false);
+    }
+    DocumentFiller(const DocumentFiller&) = delete;
+    DocumentFiller& operator=(const DocumentFiller&) = delete;
+
+    // Inserts `text` ('\n' for line ends), whose line ends it rewrites in place.
+    void Insert(QString& text, const RtfCharFormat& format)
+    {
+        QChar* p = text.data();
+        QChar* const end = p + text.size();
+        for (; p != end; ++p) {
+            if (*p != QChar('\n')) {
+                ++m_chars;
+            } else if (++m_lines >= kLinesPerBlock || m_chars >= kCharsPerBlock) {
+                m_lines = m_chars = 0;
+            } else {
+                *p = QChar(kLineSeparator);
+            }
+        }
+        m_cursor.insertText(text, ToCharFormat(format));
+    }
+
+private:
+    QTextDocument& m_document;
+    QTextCursor m_cursor;
+    bool m_undo;
+    int m_lines = 0;
+    int m_chars = 0;
+};
+
 [[noreturn]] void Raise(const AnsiString& message)
 {
     throw EMirvaneError(message);
@@ -543,31 +591,25 @@ std::string WriteRtf(const RtfRuns& runs)
 
 void FillDocument(QTextDocument& document, RtfRuns&& runs)
 {
-    const bool undo = document.isUndoRedoEnabled();
-    document.setUndoRedoEnabled(false);
-    document.clear();
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    int lines = 0;
-    int chars = 0;
+    DocumentFiller filler(document);
     for (RtfRun& run : runs) {
-        QChar* p = run.text.data();
-        QChar* const end = p + run.text.size();
-        for (; p != end; ++p) {
-            if (*p != QChar('\n')) {
-                ++chars;
-            } else if (++lines >= kLinesPerBlock || chars >= kCharsPerBlock) {
-                lines = chars = 0;
-            } else {
-                *p = QChar(kLineSeparator);
-            }
-        }
-        cursor.insertText(run.text, ToCharFormat(run.format));
+        filler.Insert(run.text, run.format);
         run.text = QString();
     }
-    cursor.endEditBlock();
-    document.setUndoRedoEnabled(undo);
-    document.setModified(false);
+}
+
+void FillDocumentWithAnsi(QTextDocument& document, std::string_view ansi)
+{
+    constexpr size_t kPiece = size_t(1) << 20;
+    DocumentFiller filler(document);
+    for (size_t begin = 0; begin < ansi.size();) {
+        size_t end = std::min(begin + kPiece, ansi.size());
+        if (end < ansi.size() && ansi[end - 1] == '\r')
+            ++end; // a CR LF pair stays in one piece
+        QString piece = PlainTextFromAnsi(ansi.substr(begin, end - begin));
+        filler.Insert(piece, RtfCharFormat());
+        begin = end;
+    }
 }
 
 RtfRuns RunsFromDocument(const QTextDocument& document)

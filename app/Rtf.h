@@ -62,6 +62,10 @@ QString PlainTextFromAnsi(std::string_view ansi);
 // line ends: a document of a million blocks takes seconds and a kilobyte per
 // line to lay out, a few thousand blocks take next to nothing.
 void FillDocument(QTextDocument& document, RtfRuns&& runs);
+// The same for 8-bit text in the editor's own format (line breaks as for
+// PlainTextFromAnsi), converted a piece at a time so that a large report
+// never exists whole in UTF-16 besides the document.
+void FillDocumentWithAnsi(QTextDocument& document, std::string_view ansi);
 // The document's content as runs (line separators and block ends as '\n').
 RtfRuns RunsFromDocument(const QTextDocument& document);
 

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -264,4 +265,21 @@ TEST(Rtf, FilesOnDisk)
     EXPECT_EQ(
         MessageOf([&] { LoadRichTextFile(dir.path()); }).rfind(Ansi("Impossible d'ouvrir le fichier"), 0),
         0u);
+}
+
+TEST(Rtf, LargeAnsiTextFillsTheDocumentPieceByPiece)
+{
+    // Lines of 80 characters with CR LF, one pair straddling the 1 MB piece boundary.
+    std::string text;
+    while (text.size() < (size_t(1) << 20) - 1)
+        text += std::string(78, 'x') + "\xe9\r\n";
+    text.resize((size_t(1) << 20) - 1);
+    text += "\r\nfin\rde\nl'\xe9tat";
+    QTextDocument document;
+    FillDocumentWithAnsi(document, text);
+    const QString expected = PlainTextFromAnsi(text);
+    EXPECT_EQ(document.toPlainText(), expected);
+    EXPECT_EQ(expected.count('\n'), static_cast<qsizetype>(std::count(text.begin(), text.end(), '\r')) + 1);
+    EXPECT_FALSE(document.isModified());
+    EXPECT_FALSE(document.isUndoAvailable());
 }
