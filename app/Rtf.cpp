@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <optional>
 
 namespace {
@@ -151,8 +152,8 @@ private:
         ++m_pos;
         switch (c) {
         case '\'': {
-            int value = 0;
-            if (m_pos + 2 <= m_in.size() && HexValue(m_in[m_pos], m_in[m_pos + 1], value)) {
+            unsigned value = 0;
+            if (HexByte(m_in.data() + m_pos, m_in.data() + m_in.size(), value)) {
                 m_pos += 2;
                 Character(AnsiCharToUnicode(static_cast<unsigned char>(value)));
             }
@@ -325,23 +326,13 @@ private:
 
     static bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
     static bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-    static int Hex(char c)
+    // Two hexadecimal digits at `p` (the end of the input not passed).
+    static bool HexByte(const char* p, const char* end, unsigned& value)
     {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-    static bool HexValue(char hi, char lo, int& value)
-    {
-        const int h = Hex(hi), l = Hex(lo);
-        if (h < 0 || l < 0)
+        if (end - p < 2 || p[0] == '-' || p[0] == '+')
             return false;
-        value = h * 16 + l;
-        return true;
+        const auto [next, error] = std::from_chars(p, p + 2, value, 16);
+        return error == std::errc() && next == p + 2;
     }
 
     std::string_view m_in;
