@@ -24,37 +24,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
+#include <cstdio>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-// A file descriptor closed when it goes out of scope.
-class FileDescriptor
+struct FileCloser
 {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
+    void operator()(std::FILE* file) const { std::fclose(file); }
 };
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(geometry);
-    return label;
-}
 
 } // namespace
 
@@ -64,13 +42,13 @@ AnsiString ReadQueryFile(const QString& path, qint64 capacity)
     auto fail = [&](int errorNumber) {
         throw EMirvaneError(CannotOpenFileMessage(QStringToAnsi(fullPath), errorNumber));
     };
-    FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
-    if (file.Get() < 0)
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(QFile::encodeName(path).constData(), "rbe"));
+    if (!file)
         fail(errno);
     struct stat info
     {
     };
-    if (::fstat(file.Get(), &info) != 0)
+    if (::fstat(::fileno(file.get()), &info) != 0)
         fail(errno);
     if (S_ISDIR(info.st_mode))
         fail(EISDIR);
@@ -79,21 +57,15 @@ AnsiString ReadQueryFile(const QString& path, qint64 capacity)
 
     AnsiString text;
     char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(file.Get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            fail(errno);
-        }
-        if (n == 0)
-            break;
-        text.append(buffer, static_cast<size_t>(n));
+    while (const size_t n = std::fread(buffer, 1, sizeof buffer, file.get())) {
+        text.append(buffer, n);
         // A file that grew after it was measured, or whose size the system
         // does not tell (a pipe), is held to the same bound.
         if (static_cast<qint64>(text.size()) > capacity)
             throw EMirvaneError(Ansi("Le texte dépasse la capacité du mémo"));
     }
+    if (std::ferror(file.get()))
+        fail(errno);
     return text;
 }
 
@@ -110,9 +82,7 @@ TFormSelectSQL::TFormSelectSQL(TSQLConnection* database, const TMirvaneIni* sett
     move(83, 156);
     resize(DesignClientWidth, DesignClientHeight);
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(16, 40, 594, 257);
+    Memo1 = MakeControl<QPlainTextEdit>(this, "Memo1", {16, 40, 594, 257});
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ButtonSelect =
         MakeButton(this, "ButtonSelect", QStringLiteral("2/ Afficher la sélection"), {360, 306, 169, 25});
@@ -127,8 +97,10 @@ TFormSelectSQL::TFormSelectSQL(TSQLConnection* database, const TMirvaneIni* sett
     ButtonExportCSv = MakeButton(this, "ButtonExportCSv", QStringLiteral("2/ Exporter sélection vers csv"),
                                  {360, 330, 169, 25});
     SetTag(ButtonExportCSv, 1);
-    Label1 = MakeLabel(this, "Label1", QStringLiteral("Base de données : "), {26, 14, 92, 13});
-    LabelBase = MakeLabel(this, "LabelBase", QStringLiteral("LabelBase"), {211, 15, 50, 13});
+    Label1 = MakeControl<QLabel>(this, "Label1", {26, 14, 92, 13});
+    Label1->setText(QStringLiteral("Base de données : "));
+    LabelBase = MakeControl<QLabel>(this, "LabelBase", {211, 15, 50, 13});
+    LabelBase->setText(QStringLiteral("LabelBase"));
     Buttonbase = MakeButton(this, "Buttonbase", QStringLiteral("Changer"), {120, 12, 75, 18});
     OpenDialogBase.filter = QStringLiteral("*.gdb|*.gdb");
 

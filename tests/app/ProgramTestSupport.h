@@ -9,9 +9,14 @@
 // Include this header from exactly one file of a test program: it defines the
 // program's CreateTestApplication.
 
+#include "app/FormRichEditInfo.h"
+#include "app/FormSelectSQLU.h"
+#include "app/SelectSQL.h"
+#include "data/UDBExpressConnection.h"
 #include "settings/SettingsTestSupport.h"
 #include "support/FirebirdTestDb.h"
 #include "support/ModalDriver.h"
+#include "support/ScriptedDialogs.h"
 #include "tools/AnsiText.h"
 #include "tools/Constantes.h"
 #include "tools/RegionalSettings.h"
@@ -22,6 +27,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -95,6 +102,18 @@ inline std::shared_ptr<ErrorBoxSeen> ExpectErrorBox()
     return seen;
 }
 
+// Reads the text of the next report window and closes it.
+inline std::shared_ptr<QString> ReadReport()
+{
+    auto report = std::make_shared<QString>();
+    WhenModal([report](QWidget* modal) {
+        if (auto* window = qobject_cast<TFRichEditInfo*>(modal))
+            *report = window->editor->toPlainText();
+        modal->close();
+    });
+    return report;
+}
+
 // The messages given to DisplayMessage while it lives.
 class MessageRecorder
 {
@@ -150,6 +169,43 @@ protected:
 private:
     QTemporaryDir m_dir;
     RegionalSettings m_previousRegional;
+};
+
+// The whole program started on a test database (named by its settings file),
+// its main window shown, the platform dialogs answered by the test.
+class RunningProgramTest : public ProgramTest
+{
+protected:
+    void StartProgram(std::unique_ptr<FirebirdTestDb> db)
+    {
+        InitializeUnits();
+        m_db = std::move(db);
+        WriteSettings(m_db->DatabaseString());
+        m_program = std::make_unique<TSelectSQLProgram>();
+        Form().show();
+    }
+    void TearDown() override
+    {
+        m_program.reset();
+        ProgramTest::TearDown();
+    }
+
+    TFormSelectSQL& Form() const { return m_program->MainWindow(); }
+    TSQLConnection& Database() const { return *m_program->DataModule().Database; }
+
+    // Types `query`, shows its report and returns the report's text.
+    QString Report(const QString& query)
+    {
+        Form().Memo1->setPlainText(query);
+        auto report = ReadReport();
+        ClickAsOperator(Form().ButtonSelect);
+        return *report;
+    }
+
+    std::unique_ptr<FirebirdTestDb> m_db;
+    std::unique_ptr<TSelectSQLProgram> m_program;
+    ScriptedDialogs m_dialogs;
+    ModalGuard m_guard{60000};
 };
 
 } // namespace program_test

@@ -26,25 +26,14 @@ const char* const kPupils =
     "INSERT INTO ELEVE VALUES (3, 'L\xe9vy', '5C', -3.20, '2013-07-28', 0.25, 'ligne 1' || ASCII_CHAR(10) || "
     "'ligne 2');";
 
-class CsvExportTest : public ProgramTest
+class CsvExportTest : public RunningProgramTest
 {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        InitializeUnits();
-        m_db = FirebirdTestDb::Embedded(kPupils);
-        WriteSettings(m_db->DatabaseString());
-        m_program = std::make_unique<TSelectSQLProgram>();
-        Form().show();
+        RunningProgramTest::SetUp();
+        StartProgram(FirebirdTestDb::Embedded(kPupils));
     }
-    void TearDown() override
-    {
-        m_program.reset();
-        ProgramTest::TearDown();
-    }
-
-    TFormSelectSQL& Form() const { return m_program->MainWindow(); }
 
     // Types `query` and exports it to `file` (the save dialog's answer).
     void Export(const QString& query, const std::optional<QString>& file)
@@ -53,11 +42,6 @@ protected:
         m_dialogs.saveAnswers.push_back(file);
         ClickAsOperator(Form().ButtonExportCSv);
     }
-
-    std::unique_ptr<FirebirdTestDb> m_db;
-    std::unique_ptr<TSelectSQLProgram> m_program;
-    ScriptedDialogs m_dialogs;
-    ModalGuard m_guard;
 };
 
 } // namespace

@@ -28,30 +28,14 @@ const char* const kPupils = "CREATE TABLE ELEVE (ID INTEGER, NOM VARCHAR(20));"
                             "INSERT INTO ELEVE VALUES (1, 'Dupont');"
                             "INSERT INTO ELEVE VALUES (2, 'L\xe9vy');";
 
-class FormSelectSQLTest : public ProgramTest
+class FormSelectSQLTest : public RunningProgramTest
 {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        m_db = FirebirdTestDb::Embedded(kPupils);
-        WriteSettings(m_db->DatabaseString());
-        m_program = std::make_unique<TSelectSQLProgram>();
-        Form().show();
+        RunningProgramTest::SetUp();
+        StartProgram(FirebirdTestDb::Embedded(kPupils));
     }
-    void TearDown() override
-    {
-        m_program.reset();
-        ProgramTest::TearDown();
-    }
-
-    TFormSelectSQL& Form() const { return m_program->MainWindow(); }
-    TSQLConnection& Database() const { return *m_program->DataModule().Database; }
-
-    std::unique_ptr<FirebirdTestDb> m_db;
-    std::unique_ptr<TSelectSQLProgram> m_program;
-    ScriptedDialogs m_dialogs;
-    ModalGuard m_guard;
 };
 
 } // namespace

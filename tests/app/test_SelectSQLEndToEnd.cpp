@@ -37,18 +37,6 @@ protected:
     ModalGuard m_guard;
 };
 
-// Reads the report window and closes it.
-std::shared_ptr<QString> ReadReport()
-{
-    auto report = std::make_shared<QString>();
-    WhenModal([report](QWidget* modal) {
-        if (auto* window = qobject_cast<TFRichEditInfo*>(modal))
-            *report = window->editor->toPlainText();
-        modal->close();
-    });
-    return report;
-}
-
 } // namespace
 
 TEST_F(SelectSQLEndToEndTest, AnOperatorSessionFromStartToEnd)

@@ -20,49 +20,19 @@ using namespace program_test;
 
 namespace {
 
-class SelectSQLServerTest : public ProgramTest
+class SelectSQLServerTest : public RunningProgramTest
 {
 protected:
     void SetUp() override
     {
-        ProgramTest::SetUp();
-        m_db = FirebirdTestDb::OnServer("CREATE TABLE CLASSE (NOM CHAR(4), EFFECTIF INTEGER);"
-                                        "INSERT INTO CLASSE VALUES ('6A', 24);"
-                                        "INSERT INTO CLASSE VALUES ('5B', 27);");
-        if (!m_db)
+        RunningProgramTest::SetUp();
+        auto db = FirebirdTestDb::OnServer("CREATE TABLE CLASSE (NOM CHAR(4), EFFECTIF INTEGER);"
+                                           "INSERT INTO CLASSE VALUES ('6A', 24);"
+                                           "INSERT INTO CLASSE VALUES ('5B', 27);");
+        if (!db)
             GTEST_SKIP() << FirebirdTestDb::ServerSkipReason();
-        InitializeUnits();
-        WriteSettings(m_db->DatabaseString());
-        m_program = std::make_unique<TSelectSQLProgram>();
-        Form().show();
+        StartProgram(std::move(db));
     }
-    void TearDown() override
-    {
-        m_program.reset();
-        ProgramTest::TearDown();
-    }
-
-    TFormSelectSQL& Form() const { return m_program->MainWindow(); }
-    TSQLConnection& Database() const { return *m_program->DataModule().Database; }
-
-    // Runs the query of the text area into the report and returns the report.
-    QString Report(const QString& query)
-    {
-        Form().Memo1->setPlainText(query);
-        auto report = std::make_shared<QString>();
-        WhenModal([report](QWidget* modal) {
-            if (auto* window = qobject_cast<TFRichEditInfo*>(modal))
-                *report = window->editor->toPlainText();
-            modal->close();
-        });
-        ClickAsOperator(Form().ButtonSelect);
-        return *report;
-    }
-
-    std::unique_ptr<FirebirdTestDb> m_db;
-    std::unique_ptr<TSelectSQLProgram> m_program;
-    ScriptedDialogs m_dialogs;
-    ModalGuard m_guard{60000};
 };
 
 // Runs scripts/fbserver.sh with `command`; true when it succeeded.
