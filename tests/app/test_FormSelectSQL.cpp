@@ -289,14 +289,28 @@ TEST_F(FormSelectSQLTest, EachRunFreesThePreviousResultSet)
 
 TEST_F(FormSelectSQLTest, ARejectedQueryShowsTheErrorAndLeavesTheWindowUsable)
 {
-    Form().Memo1->setPlainText(QStringLiteral("select * from TABLE_ABSENTE"));
-    auto box = ExpectErrorBox();
-    ClickAsOperator(Form().ButtonSelect);
-    ASSERT_TRUE(box->shown);
-    EXPECT_EQ(box->title, QStringLiteral("SelectSQL"));
-    EXPECT_TRUE(box->text.contains(QStringLiteral("TABLE_ABSENTE"))) << box->text.toStdString();
-    ASSERT_NE(Form().CDS, nullptr);
-    EXPECT_FALSE(Form().CDS->Active());
+    struct Case
+    {
+        QString query;
+        QString inMessage;
+    };
+    const Case cases[] = {
+        {QStringLiteral("select * from TABLE_ABSENTE"), QStringLiteral("TABLE_ABSENTE")},
+        // Only blank lines: an empty query text.
+        {QStringLiteral("\n   \n\t"), QStringLiteral("Requête, nom de table ou nom de procédure manquant.")},
+        {QString(), QStringLiteral("Requête, nom de table ou nom de procédure manquant.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        Form().Memo1->setPlainText(c.query);
+        auto box = ExpectErrorBox();
+        ClickAsOperator(Form().ButtonSelect);
+        ASSERT_TRUE(box->shown);
+        EXPECT_EQ(box->title, QStringLiteral("SelectSQL"));
+        EXPECT_TRUE(box->text.contains(c.inMessage)) << box->text.toStdString();
+        ASSERT_NE(Form().CDS, nullptr);
+        EXPECT_FALSE(Form().CDS->Active());
+    }
 
     // A query ending in a line comment takes the rest of the text with it.
     Form().Memo1->setPlainText(QStringLiteral("select count(*) from ELEVE -- tous\nwhere ID = 1"));
