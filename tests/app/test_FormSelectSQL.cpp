@@ -45,6 +45,7 @@ TEST_F(FormSelectSQLTest, LayoutTextsTagsAndAnchors)
     TFormSelectSQL& form = Form();
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Selection"));
     EXPECT_EQ(form.size(), QSize(621, 359));
+    EXPECT_EQ(form.pos(), QPoint(83, 156));
     EXPECT_EQ(form.font().family(), QStringLiteral("MS Sans Serif"));
     EXPECT_EQ(form.font().pixelSize(), 11);
 
