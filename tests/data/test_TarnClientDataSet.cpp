@@ -183,6 +183,38 @@ TEST_F(DataSetTest, EightBitTextUnchangedThroughCharacterSetNone)
     EXPECT_EQ(ds.Fields(0).AsVariant().toString(), AnsiToQString(all));
 }
 
+TEST_F(DataSetTest, ThroughTheServerTextsBlobsAndNullsArriveUnchanged)
+{
+    std::string all;
+    for (int c = 0x20; c <= 0xFF; ++c)
+        if (c != '\'')
+            all.push_back(static_cast<char>(c));
+    auto db = FirebirdTestDb::OnServer(
+        "CREATE TABLE T (ID INTEGER, C CHAR(4), V VARCHAR(300), M BLOB SUB_TYPE TEXT,"
+        " N NUMERIC(15,2));"
+        "INSERT INTO T VALUES (1, 'a', '" +
+        all + "', LPAD('', 20000, '" + all +
+        "'), -12.5);"
+        "INSERT INTO T VALUES (2, NULL, NULL, NULL, NULL);"
+        "GRANT SELECT ON T TO USER CLIENT;");
+    if (!db)
+        GTEST_SKIP() << FirebirdTestDb::ServerSkipReason();
+    auto connection = db->NewConnection("CLIENT", "pomelo");
+    TTarnClientDataSet ds(nullptr, connection.get());
+    ds.OpenSQL("SELECT C, V, M, N FROM T ORDER BY ID");
+    ASSERT_EQ(ds.RecordCount(), 2);
+    EXPECT_EQ(ds.Fields(0).AsString(), "a   ");
+    EXPECT_EQ(ds.Fields(1).AsString(), all);
+    const AnsiString memo = ds.Fields(2).AsString();
+    EXPECT_EQ(memo.size(), 20000u);
+    EXPECT_EQ(memo.substr(0, all.size()), all);
+    EXPECT_EQ(ds.Fields(3).AsString(), "-12.5");
+    ds.Next();
+    for (int i = 0; i < ds.FieldCount(); ++i)
+        EXPECT_TRUE(ds.Fields(i).IsNull()) << i;
+    EXPECT_FALSE(connection->Connected()) << "the only bound query closed";
+}
+
 TEST_F(DataSetTest, BlobsWholeOrLimitedByBlobSize)
 {
     // 20,000 bytes: several segments of the reader's buffer.
