@@ -251,16 +251,17 @@ void TColumnData::PushWideEnd(uint64_t end)
 
 // ---- TField ----
 
+// An empty answer has no current record: its fields read as null.
 bool TField::IsNull() const
 {
-    return m_data->IsNull(m_owner->m_row);
+    return m_owner->m_row >= m_owner->m_rowCount || m_data->IsNull(m_owner->m_row);
 }
 
 void TField::AppendText(AnsiString& out) const
 {
     const size_t row = m_owner->m_row;
     const TColumnData& d = *m_data;
-    if (d.IsNull(row))
+    if (IsNull())
         return;
     const char* p = d.fixed.data() + row * static_cast<size_t>(d.elementSize);
     switch (d.type) {
@@ -320,7 +321,7 @@ QVariant TField::AsVariant() const
 {
     const size_t row = m_owner->m_row;
     const TColumnData& d = *m_data;
-    if (d.IsNull(row))
+    if (IsNull())
         return QVariant();
     const char* p = d.fixed.data() + row * static_cast<size_t>(d.elementSize);
     switch (d.type) {

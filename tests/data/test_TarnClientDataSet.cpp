@@ -145,6 +145,9 @@ TEST_F(DataSetTest, EmptyAnswerOpensWithFieldsAndNoRows)
     EXPECT_EQ(ds.FieldCount(), 2);
     EXPECT_EQ(ds.RecordCount(), 0);
     EXPECT_TRUE(ds.Eof());
+    EXPECT_TRUE(ds.Fields(1).IsNull()) << "no current record: fields read as null";
+    EXPECT_EQ(ds.Fields(1).AsString(), "");
+    EXPECT_FALSE(ds.Fields(0).AsVariant().isValid());
     QVariant value = 5;
     ds.SelectValue("SELECT A FROM T", value);
     EXPECT_FALSE(value.isValid());
