@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh --target SelectSQL 2>/dev/null || bash scripts/build.sh
+BUILD_TARGET=SelectSQL bash scripts/build.sh -DSELECTSQL_TESTS=OFF -DSELECTSQL_BENCH=OFF
 BIN_DIR="${BUILD_DIR:-build}/app"
 if [ -f scripts/demo.sh ]; then
     bash scripts/demo.sh "$BIN_DIR"
