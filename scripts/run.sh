@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-BUILD_TARGET=SelectSQL bash scripts/build.sh -DSELECTSQL_TESTS=OFF -DSELECTSQL_BENCH=OFF
+BUILD_TARGET=SelectSQL bash scripts/build.sh
 BIN_DIR="${BUILD_DIR:-build}/app"
 if [ -f scripts/demo.sh ]; then
     bash scripts/demo.sh "$BIN_DIR"

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+bash scripts/build.sh -DSELECTSQL_TESTS=ON
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
