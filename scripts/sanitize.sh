@@ -9,10 +9,4 @@ BUILD_TYPE=Debug bash scripts/build.sh -DSELECTSQL_SANITIZE=ON -DSELECTSQL_BENCH
 # Qt and fontconfig keep caches alive until exit; leaks are not what this run looks for.
 export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-trap '$SUDO bash scripts/fbserver.sh stop' EXIT
-while IFS='=' read -r name value; do
-    export "$name=$value"
-done < <($SUDO bash scripts/fbserver.sh start)
-ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 "$@"
+bash scripts/with-fbserver.sh ctest --test-dir "$BUILD_DIR" --output-on-failure -j2 "$@"

@@ -6,11 +6,4 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh -DSELECTSQL_TESTS=ON
 
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-trap '$SUDO bash scripts/fbserver.sh stop' EXIT
-while IFS='=' read -r name value; do
-    export "$name=$value"
-done < <($SUDO bash scripts/fbserver.sh start)
-
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j2 "$@"
+bash scripts/with-fbserver.sh ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j2 "$@"
