@@ -13,12 +13,12 @@
 #include "settings/MirvaneIniU.h"
 #include "tools/Constantes.h"
 #include "tools/Errors.h"
+#include "tools/FonctionsUtiles.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <memory>
@@ -267,13 +267,11 @@ void WriteBatchOutput(const QString& output, std::string_view bytes)
         throw EMirvaneError(CannotCreateFileMessage(FullPath(output), EISDIR));
     if (info.exists() && access(QFile::encodeName(output).constData(), W_OK) != 0)
         throw EMirvaneError(CannotCreateFileMessage(FullPath(output), errno));
-    QSaveFile file(output);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        throw EMirvaneError(CannotCreateFileMessage(FullPath(output), errno ? errno : EACCES));
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.commit())
+    if (const auto failure = TryReplaceFile(output, bytes)) {
+        if (failure->creating)
+            throw EMirvaneError(CannotCreateFileMessage(FullPath(output), failure->errorNumber));
         throw WriteError();
+    }
 }
 
 BatchProgress::BatchProgress(std::ostream& err, bool enabled, size_t threshold)

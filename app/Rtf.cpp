@@ -3,9 +3,9 @@
 #include "app/Rtf.h"
 
 #include "tools/Errors.h"
+#include "tools/FonctionsUtiles.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -640,14 +640,9 @@ RtfRuns LoadRichTextFile(const QString& path)
 
 void SaveRichTextFile(const QString& path, const RtfRuns& runs)
 {
-    const std::string rtf = WriteRtf(runs);
-    QSaveFile file(path);
-    errno = 0;
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::WriteOnly)) {
-        const int error = QFileInfo(path).isDir() ? EISDIR : (errno ? errno : EACCES);
-        Raise(CannotCreateFileMessage(FullPath(path), error));
-    }
-    if (file.write(rtf.data(), static_cast<qint64>(rtf.size())) != static_cast<qint64>(rtf.size()) ||
-        !file.commit())
+    if (const auto failure = TryReplaceFile(path, WriteRtf(runs))) {
+        if (failure->creating)
+            Raise(CannotCreateFileMessage(FullPath(path), failure->errorNumber));
         Raise(Ansi("Erreur à l'enregistrement du flux"));
+    }
 }

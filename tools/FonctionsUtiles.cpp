@@ -5,8 +5,10 @@
 #include "tools/RegistryStore.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <filesystem>
 
 AnsiString RightChars(const AnsiString& text, int n)
@@ -186,20 +188,33 @@ bool ReadFileBytes(const AnsiString& path, std::string& bytes)
     return true;
 }
 
-bool ReplaceFileBytes(const AnsiString& path, const std::string& bytes)
+std::optional<FileReplaceFailure> TryReplaceFile(const QString& path, std::string_view bytes)
 {
     // QSaveFile writes a temporary file beside the target, gives it the old
     // file's permissions and renames it over the target on commit; it refuses
     // an existing file that is not writable.
-    QSaveFile file(AnsiToQString(path));
+    if (QFileInfo(path).isDir())
+        return FileReplaceFailure{true, EISDIR};
+    QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return FileReplaceFailure{true, errno ? errno : EACCES};
     // QSaveFile buffers the bytes and its commit renames the temporary file
     // even when writing it out fails (disk full, size limit): flush first.
+    errno = 0;
     if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
         !file.flush()) {
+        const int error = errno ? errno : EIO;
         file.cancelWriting();
-        return false;
+        return FileReplaceFailure{false, error};
     }
-    return file.commit();
+    errno = 0;
+    if (!file.commit())
+        return FileReplaceFailure{false, errno ? errno : EIO};
+    return std::nullopt;
+}
+
+bool ReplaceFileBytes(const AnsiString& path, const std::string& bytes)
+{
+    return !TryReplaceFile(AnsiToQString(path), bytes);
 }

@@ -9,6 +9,8 @@
 #include <QDateTime>
 
 #include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 enum class RegistryRoot;
@@ -76,5 +78,14 @@ void AppendTextLine(TextLines& text, const AnsiString& line);
 bool ReadFileBytes(const AnsiString& path, std::string& bytes);
 // Replaces `path` whole with `bytes`: a temporary file in the same folder,
 // renamed over the old one, which keeps its permissions. The folder must
-// exist. False when any step fails; the old file is then unchanged.
+// exist. When a step fails the old file is unchanged and the result tells
+// which step: the file could not be made (with the system's error number), or
+// its bytes could not be written out (disk full, size limit).
+struct FileReplaceFailure
+{
+    bool creating = true;
+    int errorNumber = 0;
+};
+std::optional<FileReplaceFailure> TryReplaceFile(const QString& path, std::string_view bytes);
+// The same for an 8-bit path; false when any step fails.
 bool ReplaceFileBytes(const AnsiString& path, const std::string& bytes);

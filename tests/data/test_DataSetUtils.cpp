@@ -1,6 +1,7 @@
 // Result sets to CSV lines and files: the lines, the exact file bytes, and
 // the failures (file that cannot be created, write error, unreadable set),
 // which never leave a half-written file.
+#include "support/FileSizeLimit.h"
 #include "data/DataSetUtils.h"
 #include "support/FirebirdTestDb.h"
 #include "tools/RegionalSettings.h"
@@ -169,20 +170,15 @@ TEST_F(DataSetUtilsTest, WriteErrorReportsAndKeepsTheOldFile)
     m_connection->Close(); // no database writes while the file size limit holds
 
     // A file size limit makes the disk refuse bytes like a full disk.
-    rlimit previous{};
-    getrlimit(RLIMIT_FSIZE, &previous);
-    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = previous;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
     AnsiString message;
-    try {
-        SaveDataSetToFile(*m_ds, Ansi8(path));
-    } catch (const EMirvaneError& e) {
-        message = e.Message();
+    {
+        const FileSizeLimit limit(4096);
+        try {
+            SaveDataSetToFile(*m_ds, Ansi8(path));
+        } catch (const EMirvaneError& e) {
+            message = e.Message();
+        }
     }
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_EQ(message, Ansi("Erreur d'écriture dans le flux"));
     EXPECT_EQ(ReadAll(path), "ancien\r\n");

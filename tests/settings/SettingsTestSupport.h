@@ -4,6 +4,7 @@
 // plus whole-file helpers and a scoped limit on file sizes that makes file
 // writes of this process fail for real.
 
+#include "support/FileSizeLimit.h"
 #include "settings/MirvaneIniU.h"
 #include "tools/AnsiText.h"
 #include "tools/Constantes.h"
@@ -60,32 +61,6 @@ inline std::string CrLfLines(std::initializer_list<const char*> lines)
         text += std::string(line) + "\r\n";
     return text;
 }
-
-// While alive, no file of this process may grow beyond `bytes`: writes past it
-// fail (EFBIG) instead of raising SIGXFSZ.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit limited = m_previous;
-        limited.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limited);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_previous{};
-    void (*m_previousHandler)(int) = nullptr;
-};
 
 // Holds an exclusive lock shared by every settings test program: they all
 // live in one folder, and a settings file beside the program is seen by all

@@ -5,6 +5,7 @@
 #include "tools/FonctionsUtiles.h"
 #include "tools/RegistryStore.h"
 #include "tools/ToolsTestFiles.h"
+#include "support/FileSizeLimit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -194,4 +195,36 @@ TEST_F(ReadRegistryStringTest, ValueOrDefault)
     EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, key, "Nombre", fallback), fallback);
     EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, "SOFTWARE\\Autre", "ServerDirectory", fallback),
               fallback);
+}
+
+TEST(FonctionsUtiles, ReplacingAFileIsAllOrNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.rtf"));
+    const AnsiString ansiPath = QStringToAnsi(path);
+    WriteBytes(ansiPath, "old content");
+
+    EXPECT_FALSE(TryReplaceFile(path, "new content"));
+    EXPECT_EQ(FileBytes(ansiPath), "new content");
+
+    // A disk that takes 10 bytes of 100: the old file stays as it was, with no
+    // temporary file left beside it (a buffered write must not be renamed
+    // over the target half written).
+    std::optional<FileReplaceFailure> failure;
+    {
+        const FileSizeLimit full(10);
+        failure = TryReplaceFile(path, std::string(100, 'x'));
+    }
+    ASSERT_TRUE(failure);
+    EXPECT_FALSE(failure->creating);
+    EXPECT_EQ(FileBytes(ansiPath), "new content");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.rtf")});
+
+    // A folder in the way, or a missing folder, fails before anything is made.
+    const auto onFolder = TryReplaceFile(dir.path(), "x");
+    ASSERT_TRUE(onFolder);
+    EXPECT_TRUE(onFolder->creating);
+    const auto inMissingFolder = TryReplaceFile(dir.filePath(QStringLiteral("none/x.rtf")), "x");
+    ASSERT_TRUE(inMissingFolder);
+    EXPECT_TRUE(inMissingFolder->creating);
 }
