@@ -251,13 +251,7 @@ void TFRichEditInfo::showEvent(QShowEvent* event)
 
 void TFRichEditInfo::FormShow()
 {
-    if (!SkinObject)
-        return;
-    ApplyWindowSkinElement(this, SkinElements::FormEnfant);
-    ApplySkinRecursive(GroupBox1, 0);
-    ApplySkinRecursive(Panel1, 0);
-    ApplySkinRecursive(PanelMessage, 0);
-    ApplyWindowSkinElement(PanelMessage, SkinElements::BackGroundFormEnfant);
+    ApplyChildWindowSkin(this, GroupBox1, Panel1, PanelMessage);
 }
 
 void ShowDataSetReport(TTarnClientDataSet& dataSet, const AnsiString& caption, const AnsiString& message)
