@@ -48,18 +48,19 @@ ReportText RenderDataSet(TTarnClientDataSet& dataSet)
     for (size_t f = 0; f < columns; ++f)
         report.widths[f] = dataSet.Fields(static_cast<int>(f)).FieldName().size();
 
-    // Every value text once, one after the other, with the end of each: the
-    // widths need them all before the first line can be written.
-    AnsiString values;
-    std::vector<size_t> ends;
+    // Two passes over the records, as the widths need every value before the
+    // first line can be written: the value texts are made again in the second
+    // pass rather than kept, so a large answer is never held twice as text.
+    AnsiString cell;
+    size_t rows = 0;
     dataSet.First();
     while (!dataSet.Eof()) {
         for (size_t f = 0; f < columns; ++f) {
-            const size_t begin = values.size();
-            dataSet.Fields(static_cast<int>(f)).AppendText(values);
-            report.widths[f] = std::max(report.widths[f], values.size() - begin);
-            ends.push_back(values.size());
+            cell.clear();
+            dataSet.Fields(static_cast<int>(f)).AppendText(cell);
+            report.widths[f] = std::max(report.widths[f], cell.size());
         }
+        ++rows;
         dataSet.Next();
     }
     for (size_t& width : report.widths) {
@@ -67,7 +68,6 @@ ReportText RenderDataSet(TTarnClientDataSet& dataSet)
         report.lineWidth += width;
     }
 
-    const size_t rows = columns ? ends.size() / columns : 0;
     AnsiString& out = report.text;
     out.reserve((report.lineWidth + 1) * (rows + 3) + 48);
     for (size_t f = 0; f < columns; ++f)
@@ -76,16 +76,16 @@ ReportText RenderDataSet(TTarnClientDataSet& dataSet)
     for (size_t width : report.widths)
         AppendSeparator(out, width);
     out.push_back('\n');
-    size_t begin = 0;
-    for (size_t row = 0, cell = 0; row < rows; ++row) {
-        for (size_t f = 0; f < columns; ++f, ++cell) {
-            AppendPadLeft(out, std::string_view(values).substr(begin, ends[cell] - begin), report.widths[f]);
-            begin = ends[cell];
+    dataSet.First();
+    while (!dataSet.Eof()) {
+        for (size_t f = 0; f < columns; ++f) {
+            cell.clear();
+            dataSet.Fields(static_cast<int>(f)).AppendText(cell);
+            AppendPadLeft(out, cell, report.widths[f]);
         }
         out.push_back('\n');
+        dataSet.Next();
     }
-    AnsiString().swap(values);
-    std::vector<size_t>().swap(ends);
 
     out.push_back('\n'); // the empty line
     try {
