@@ -1,6 +1,10 @@
 // main() of every test executable: a QApplication on the offscreen platform
-// (unless the caller chose another), and a private configuration home so that
-// no test ever reads or writes the user's own registry store.
+// (unless the caller chose another), a private configuration home so that no
+// test ever reads or writes the user's own registry store, and the regional
+// settings of the C locale whatever the machine's, so that value texts do not
+// depend on where the tests run (a test that wants others sets them).
+#include "tools/RegionalSettings.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -24,6 +28,7 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit().constData(), 1);
     setenv("MIRVANE_MACHINE_REGISTRY", (home.path() + "/machine/HKEY_LOCAL_MACHINE.reg").toLocal8Bit().constData(),
            1);
+    SetRegional(RegionalSettingsForLocale("C"));
     std::unique_ptr<QApplication> app = CreateTestApplication(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
