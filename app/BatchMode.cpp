@@ -91,13 +91,13 @@ private:
     QFile m_file;
 };
 
-struct OptionSpec
+struct OptionRule
 {
     const char* name;
     bool takesValue;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionRule kOptions[] = {
     {"--ini-folder", true}, {"--database", true}, {"--query-file", true}, {"--query", true},
     {"--csv", true},        {"--report", true},   {"--report-rtf", true}, {"--utf8", false},
     {"--bom", false},       {"--quote", false},   {"--help", false},
@@ -128,11 +128,11 @@ BatchArguments ParseBatchArguments(const QStringList& arguments)
         }
         const qsizetype equals = argument.indexOf(QLatin1Char('='));
         const QString name = equals < 0 ? argument : argument.left(equals);
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& candidate : kOptions)
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& candidate : kOptions)
             if (name == QLatin1String(candidate.name))
-                spec = &candidate;
-        if (!spec) {
+                rule = &candidate;
+        if (!rule) {
             fail("Option inconnue : ", name);
             continue;
         }
@@ -143,7 +143,7 @@ BatchArguments ParseBatchArguments(const QStringList& arguments)
         seen.append(name);
 
         QString value;
-        if (!spec->takesValue) {
+        if (!rule->takesValue) {
             if (equals >= 0)
                 fail("Cette option ne prend pas de valeur : ", name);
         } else if (equals >= 0) {
@@ -155,7 +155,7 @@ BatchArguments ParseBatchArguments(const QStringList& arguments)
             continue;
         }
         // Only the query itself and the settings folder may be empty.
-        if (spec->takesValue && value.isEmpty() && name != QLatin1String("--query") &&
+        if (rule->takesValue && value.isEmpty() && name != QLatin1String("--query") &&
             name != QLatin1String("--ini-folder")) {
             fail("Valeur vide pour ", name);
             continue;
