@@ -86,6 +86,7 @@ const FbClientLibrary& FbClientLibrary::Load(const std::string& fileName)
     Resolve(library, "isc_get_segment", api->get_segment, fileName);
     Resolve(library, "isc_close_blob", api->close_blob, fileName);
     Resolve(library, "fb_interpret", api->interpret, fileName);
+    Resolve(library, "fb_cancel_operation", api->cancel_operation, fileName);
     return *loaded.emplace(fileName, std::move(api)).first->second;
 }
 
@@ -127,13 +128,39 @@ FbDatabase::FbDatabase(const FbConnectOptions& options)
     ISC_STATUS_ARRAY status{};
     m_api->attach_database(status, 0, options.database.c_str(), &m_handle, dpb.Size(), dpb.Data());
     m_api->Check(status);
+    m_cancelHandle.store(m_handle);
 }
 
 FbDatabase::~FbDatabase()
 {
+    m_cancelHandle.store(0);
     ISC_STATUS_ARRAY status{};
     if (m_handle)
         m_api->detach_database(status, &m_handle);
+}
+
+bool FbDatabase::Cancel(FbCancelMode mode) noexcept
+{
+    // The library takes the handle by address; a copy of it serves, so the
+    // calling thread never touches m_handle.
+    isc_db_handle handle = m_cancelHandle.load();
+    if (!handle)
+        return false;
+    ISC_STATUS_ARRAY status{};
+    const auto option =
+        static_cast<ISC_USHORT>(mode == FbCancelMode::Abort ? fb_cancel_abort : fb_cancel_raise);
+    return m_api->cancel_operation(status, &handle, option) == 0;
+}
+
+void FbDatabase::ClearCancel() noexcept
+{
+    if (!m_handle)
+        return;
+    // Disabling drops a pending cancel request; enabling again restores the
+    // default.
+    ISC_STATUS_ARRAY status{};
+    m_api->cancel_operation(status, &m_handle, fb_cancel_disable);
+    m_api->cancel_operation(status, &m_handle, fb_cancel_enable);
 }
 
 // ---- FbTransaction ----

@@ -9,6 +9,7 @@
 
 #include <ibase.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ public:
     {}
     // The first error code of the status vector (0 when not from the server).
     ISC_STATUS Code() const noexcept { return m_code; }
+    // True when the operation ended because FbDatabase::Cancel stopped it.
+    bool Cancelled() const noexcept { return m_code == isc_cancelled; }
     const char* ClassName() const noexcept override { return "EDatabaseError"; }
 
 private:
@@ -53,6 +56,7 @@ struct FbClientLibrary
     decltype(&isc_get_segment) get_segment = nullptr;
     decltype(&isc_close_blob) close_blob = nullptr;
     decltype(&fb_interpret) interpret = nullptr;
+    decltype(&fb_cancel_operation) cancel_operation = nullptr;
 
     // Raises the status vector's error as EDatabaseError when it holds one.
     void Check(const ISC_STATUS* status) const;
@@ -79,6 +83,18 @@ struct FbConnectOptions
     unsigned localeCode = 0;
 };
 
+// How FbDatabase::Cancel stops what runs on an attachment.
+enum class FbCancelMode {
+    // The running statement (prepare, execute, fetch, blob read) ends with
+    // the error "operation was cancelled" (EDatabaseError::Cancelled); the
+    // attachment and its transaction stay usable.
+    Raise,
+    // The attachment itself is cut: through a server the client side of the
+    // link is closed, so a call waiting on a link that stopped answering
+    // returns with a network error. The attachment is unusable afterwards.
+    Abort,
+};
+
 class FbDatabase
 {
 public:
@@ -93,10 +109,30 @@ public:
     isc_db_handle* Handle() { return &m_handle; }
     const FbConnectOptions& Options() const { return m_options; }
 
+    // Cancelling from another thread. The client library's handles are used
+    // by one thread at a time, except for this call: while one thread waits
+    // in a call of this attachment (prepare, execute, fetch, blob read),
+    // another thread may call Cancel to stop it through the client library's
+    // fb_cancel_operation. It never throws and answers false when the
+    // library refused (nothing running, attachment gone). Nothing else of
+    // this object may be used from the other thread, and the object must
+    // outlive the call (TSQLConnection::CancelOperation takes care of that).
+    // Not for a signal handler (the client library takes locks): let the
+    // handler wake a thread that calls it. A Raise that arrives when no call
+    // is running may be kept by the engine for the next call of the
+    // attachment; cancel only while a statement runs.
+    bool Cancel(FbCancelMode mode = FbCancelMode::Raise) noexcept;
+    // Forgets a Raise that found no call running (it would stop the next
+    // call of the attachment instead). Called by the thread that uses the
+    // attachment, once the cancelled work has ended.
+    void ClearCancel() noexcept;
+
 private:
     const FbClientLibrary* m_api;
     FbConnectOptions m_options;
     isc_db_handle m_handle = 0;
+    // The attached handle as Cancel reads it from another thread.
+    std::atomic<isc_db_handle> m_cancelHandle{0};
 };
 
 class FbTransaction

@@ -119,14 +119,33 @@ void TSQLConnection::Open()
 {
     if (m_database)
         return;
-    m_database = std::make_unique<FbDatabase>(ConnectOptions());
+    auto database = std::make_unique<FbDatabase>(ConnectOptions());
+    const std::lock_guard lock(m_cancelMutex);
+    m_database = std::move(database);
 }
 
 void TSQLConnection::Close()
 {
     m_retained.reset();
-    m_database.reset();
+    std::unique_ptr<FbDatabase> closing;
+    {
+        const std::lock_guard lock(m_cancelMutex);
+        closing = std::move(m_database);
+    }
+    closing.reset();
     m_inTransaction = false;
+}
+
+bool TSQLConnection::CancelOperation(bool cutLink)
+{
+    const std::lock_guard lock(m_cancelMutex);
+    return m_database && m_database->Cancel(cutLink ? FbCancelMode::Abort : FbCancelMode::Raise);
+}
+
+void TSQLConnection::ClearCancel()
+{
+    if (m_database)
+        m_database->ClearCancel();
 }
 
 bool TSQLConnection::InTransaction() const

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class FbDatabase;
@@ -79,6 +80,23 @@ public:
     int ActiveQueryCount() const { return m_activeQueries; }
     bool InTransaction() const;
 
+    // Stops the statement that another thread is running on this connection
+    // (prepare, execute, fetch or blob read) through the client library: that
+    // thread's call then fails with an EDatabaseError whose Cancelled() is
+    // true, and the query's transaction is rolled back. With `cutLink` the
+    // link to the server is closed instead (for a link that stopped
+    // answering: the waiting call fails with a network error and the
+    // connection must be closed and opened again). Safe from any thread at
+    // any time: it does nothing (false) when no database is attached, and
+    // Open and Close wait for it. Not for a signal handler. Call it only
+    // while a statement runs (a cancel that finds nothing running may stop
+    // the next call instead).
+    bool CancelOperation(bool cutLink = false);
+    // Forgets a cancel that arrived after the statement had ended, so that it
+    // cannot stop the next statement. For the thread that runs the queries,
+    // after a cancelled run.
+    void ClearCancel();
+
     // The driver's options read from the parameter list.
     FbConnectOptions ConnectOptions() const;
     // "BlobSize" in bytes for a query bound now: -1 for no limit.
@@ -95,6 +113,8 @@ private:
     void InTransaction(const std::function<void(FbTransaction&)>& work);
 
     TParamList m_params;
+    // Guards m_database being made or released against CancelOperation.
+    std::mutex m_cancelMutex;
     std::unique_ptr<FbDatabase> m_database;
     std::unique_ptr<FbTransaction> m_retained; // kept open under CommitRetain
     std::vector<TSQLQuery*> m_queries;
