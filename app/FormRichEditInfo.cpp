@@ -174,12 +174,26 @@ void TFRichEditInfo::SetMessage(const AnsiString& message)
     }
 }
 
+bool RunAllSteps(const std::function<bool()>& step)
+{
+    while (step()) {
+    }
+    return true;
+}
+
 void TFRichEditInfo::RenderDataSet(TTarnClientDataSet& dataSet)
 {
-    ReportText report = ::RenderDataSet(dataSet);
+    ShowReport(::RenderDataSet(dataSet));
+}
+
+bool TFRichEditInfo::ShowReport(const ReportText& report, const TStepRunner& steps)
+{
     resize(ReportWindowWidth(editor->font().pointSize(), report.lineWidth), height());
-    FillDocumentWithAnsi(*editor->document(), report.text);
+    TAnsiDocumentFill fill(*editor->document(), report.text);
+    if (!steps([&fill] { return fill.Step(); }))
+        return false;
     editor->moveCursor(QTextCursor::Start);
+    return true;
 }
 
 void TFRichEditInfo::LoadFile(const QString& path)
@@ -261,4 +275,15 @@ void ShowDataSetReport(TTarnClientDataSet& dataSet, const AnsiString& caption, c
     form->SetMessage(message);
     form->RenderDataSet(dataSet);
     form->exec();
+}
+
+std::unique_ptr<TFRichEditInfo> NewReportWindow(const ReportText& report, const AnsiString& caption,
+                                                const AnsiString& message, const TStepRunner& steps)
+{
+    auto form = std::make_unique<TFRichEditInfo>();
+    form->setWindowTitle(AnsiToQString(caption));
+    form->SetMessage(message);
+    if (!form->ShowReport(report, steps))
+        return nullptr;
+    return form;
 }

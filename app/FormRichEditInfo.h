@@ -8,6 +8,9 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 class QFrame;
 class QGroupBox;
 class QPlainTextEdit;
@@ -17,6 +20,15 @@ class QToolButton;
 class TPanel;
 class TSkinLabel;
 class TTarnClientDataSet;
+struct ReportText;
+
+// Runs a piece of work in steps: calls `step` until it answers false (nothing
+// left), and answers true then, or false when the work was cancelled between
+// two steps. The report window fills a large report this way, so that its
+// caller may let the event loop run between the steps.
+using TStepRunner = std::function<bool(const std::function<bool()>& step)>;
+// Every step at once.
+bool RunAllSteps(const std::function<bool()>& step);
 
 class TFRichEditInfo : public QDialog
 {
@@ -48,6 +60,10 @@ public:
     // Replaces the editor's content with the report of the result set and
     // sizes the window to the report lines.
     void RenderDataSet(TTarnClientDataSet& dataSet);
+    // The same for a report rendered beforehand, the editor filled a piece at
+    // a time through `steps`; false when that was cancelled (the editor then
+    // holds part of the report).
+    bool ShowReport(const ReportText& report, const TStepRunner& steps = RunAllSteps);
     // Replaces the editor's content with the file (rich text when it is RTF,
     // plain text otherwise), which becomes the current file.
     void LoadFile(const QString& path);
@@ -77,6 +93,12 @@ private:
 // when the operator closes it. An error while rendering passes on and the
 // window is not shown.
 void ShowDataSetReport(TTarnClientDataSet& dataSet, const AnsiString& caption, const AnsiString& message);
+// ShowDataSetReport's window for a report rendered beforehand (on another
+// thread), up to the point where it is shown: titled `caption`, with
+// `message`, its editor filled through `steps`. nullptr when the filling was
+// cancelled. The caller shows it modally (exec) and frees it.
+std::unique_ptr<TFRichEditInfo> NewReportWindow(const ReportText& report, const AnsiString& caption,
+                                                const AnsiString& message, const TStepRunner& steps);
 
 // The tool tip of a hint "short|long": the part before "|", or the whole hint.
 QString ShortHint(const QString& hint);

@@ -2,8 +2,10 @@
 // the database, load a query file, run the query and export its result.
 #include "app/FormSelectSQLU.h"
 
+#include "app/FormQueryProgress.h"
 #include "app/FormRichEditInfo.h"
 #include "app/QueryText.h"
+#include "app/ReportRenderer.h"
 #include "data/DataSetUtils.h"
 #include "data/SqlConnection.h"
 #include "data/TarnClientDataSet.h"
@@ -14,6 +16,7 @@
 #include "ui/Application.h"
 #include "ui/Controls.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -34,7 +37,39 @@ struct FileCloser
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
+// Interrupts what a run waits for on the connection (a statement on the
+// server); callable from any thread while the run uses the connection.
+std::function<void()> CancelHook(TSQLConnection* connection)
+{
+    if (!connection)
+        return {};
+    return [connection] { connection->CancelOperation(); };
+}
+
 } // namespace
+
+// The progress of one run (query or export) of the window: the controls are
+// disabled and the progress window shows while it lasts past its delay; the
+// window cancels it when it is closed meanwhile.
+class TFormSelectSQL::RunScope
+{
+public:
+    explicit RunScope(TFormSelectSQL& form)
+        : m_form(form), m_progress(&form, {form.Memo1, form.ButtonSelect, form.ButtonLoadFile,
+                                           form.ButtonExportCSv, form.Buttonbase})
+    {
+        m_form.m_progress = &m_progress;
+    }
+    ~RunScope() { m_form.m_progress = nullptr; }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+    TQueryProgress& Progress() { return m_progress; }
+
+private:
+    TFormSelectSQL& m_form;
+    TQueryProgress m_progress;
+};
 
 AnsiString ReadQueryFile(const QString& path, qint64 capacity)
 {
@@ -166,15 +201,61 @@ void TFormSelectSQL::ButtonLoadFileClick()
         Memo1->setPlainText(WithLineBreaks(AnsiToQString(ReadQueryFile(*picked, MemoCapacity))));
 }
 
+void TFormSelectSQL::closeEvent(QCloseEvent* event)
+{
+    if (m_progress)
+        m_progress->Cancel();
+    QWidget::closeEvent(event);
+}
+
 void TFormSelectSQL::ButtonSelectClick(QObject* sender)
 {
+    if (m_progress)
+        return; // one run at a time
     CDS.reset();
     CDS = std::make_unique<TTarnClientDataSet>(nullptr, GetCurrentConnection());
-    CDS->OpenSQL(BuildQueryText(TextAreaLines(Memo1->toPlainText())));
-    if (Tag(sender) == 0)
-        ShowDataSetReport(*CDS, AnsiString(), AnsiString());
-    else
+    const AnsiString sql = BuildQueryText(TextAreaLines(Memo1->toPlainText()));
+    const bool report = Tag(sender) == 0;
+
+    // The query is opened, and the report rendered, on a thread of their own;
+    // the result set is this window's again once they have ended.
+    auto run = std::make_unique<RunScope>(*this);
+    TTarnClientDataSet& dataSet = *CDS;
+    ReportText text;
+    const bool opened = run->Progress().Run(
+        [&](TBackgroundWork& work) {
+            dataSet.OnFetchProgress = [&work](size_t records) {
+                work.SetCount(records);
+                work.CheckCancelled();
+            };
+            dataSet.OpenSQL(sql);
+            work.SetCount(static_cast<size_t>(dataSet.RecordCount()));
+            if (report)
+                text = RenderDataSet(dataSet);
+        },
+        CancelHook(dataSet.Connection()));
+    dataSet.OnFetchProgress = nullptr;
+    if (!opened) {
+        // Cancelled: what was read goes, and nothing is shown.
+        dataSet.Close();
+        if (TSQLConnection* connection = dataSet.Connection())
+            connection->ClearCancel();
+        return;
+    }
+    if (!report) {
+        run.reset();
         ButtonExportCSvClick();
+        return;
+    }
+    std::unique_ptr<TFRichEditInfo> form =
+        NewReportWindow(text, AnsiString(), AnsiString(),
+                        [&run](const std::function<bool()>& step) { return run->Progress().RunSteps(step); });
+    text = ReportText();
+    run.reset();
+    if (form)
+        form->exec();
+    else
+        dataSet.Close();
 }
 
 void TFormSelectSQL::ButtonExportCSvClick()
@@ -191,6 +272,29 @@ void TFormSelectSQL::ButtonExportCSvClick()
     // waits: a click now must not replace the result set being written.
     QThread::msleep(10);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    SaveDataSetToFile(*CDS, QFile::encodeName(*fileName).toStdString());
+    if (m_progress)
+        return; // a run started meanwhile
+    {
+        // The file is written on a thread of its own; a cancelled export
+        // leaves no file and the target as it was.
+        RunScope run(*this);
+        TTarnClientDataSet& dataSet = *CDS;
+        const std::string target = QFile::encodeName(*fileName).toStdString();
+        const bool written = run.Progress().Run(
+            [&](TBackgroundWork& work) {
+                CsvOptions options;
+                options.written = [&work](size_t records) {
+                    work.SetCount(records);
+                    work.CheckCancelled();
+                };
+                SaveDataSetToFile(dataSet, target, options);
+            },
+            CancelHook(dataSet.Connection()));
+        if (!written) {
+            if (TSQLConnection* connection = dataSet.Connection())
+                connection->ClearCancel();
+            return;
+        }
+    }
     DisplayMessage(Ansi("Exportation terminée"));
 }

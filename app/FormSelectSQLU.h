@@ -18,6 +18,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class TMirvaneIni;
+class TQueryProgress;
 class TSQLConnection;
 class TTarnClientDataSet;
 
@@ -63,14 +64,23 @@ public:
     // Asks for a CSV file name and writes the result set there.
     void ButtonExportCSvClick();
 
+    // True while a query or an export runs (its progress window may show).
+    bool Running() const { return m_progress != nullptr; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Closing the window while a query or an export runs cancels it.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void ShowDatabase();
+    // The progress of a run from this window (the query, the export), known
+    // to the window while it lasts.
+    class RunScope;
 
     TSQLConnection* m_database;
     const TMirvaneIni* m_settings;
+    TQueryProgress* m_progress = nullptr;
 };
 
 // The text of a query file, read as 8-bit characters. Raises "Impossible

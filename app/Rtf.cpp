@@ -445,6 +445,8 @@ RtfCharFormat FromCharFormat(const QTextCharFormat& format)
     return f;
 }
 
+} // namespace
+
 // Replaces a document's content, text inserted piece by piece, with no undo
 // history; the modified flag is cleared at the end. Line ends become line
 // separators inside blocks of a few dozen lines.
@@ -492,6 +494,8 @@ private:
     int m_lines = 0;
     int m_chars = 0;
 };
+
+namespace {
 
 [[noreturn]] void Raise(const AnsiString& message)
 {
@@ -591,16 +595,36 @@ void FillDocument(QTextDocument& document, RtfRuns&& runs)
 
 void FillDocumentWithAnsi(QTextDocument& document, std::string_view ansi)
 {
-    constexpr size_t kPiece = size_t(1) << 20;
-    DocumentFiller filler(document);
-    for (size_t begin = 0; begin < ansi.size();) {
-        size_t end = std::min(begin + kPiece, ansi.size());
-        if (end < ansi.size() && ansi[end - 1] == '\r')
-            ++end; // a CR LF pair stays in one piece
-        QString piece = PlainTextFromAnsi(ansi.substr(begin, end - begin));
-        filler.Insert(piece, RtfCharFormat());
-        begin = end;
+    TAnsiDocumentFill fill(document, ansi);
+    while (fill.Step()) {
     }
+}
+
+TAnsiDocumentFill::TAnsiDocumentFill(QTextDocument& document, std::string_view ansi, size_t pieceSize)
+    : m_filler(std::make_unique<DocumentFiller>(document)), m_ansi(ansi),
+      m_pieceSize(std::max<size_t>(pieceSize, 2))
+{}
+
+TAnsiDocumentFill::~TAnsiDocumentFill() = default;
+
+bool TAnsiDocumentFill::Step()
+{
+    if (!m_filler || m_done >= m_ansi.size()) {
+        Finish();
+        return false;
+    }
+    size_t end = std::min(m_done + m_pieceSize, m_ansi.size());
+    if (end < m_ansi.size() && m_ansi[end - 1] == '\r')
+        ++end; // a CR LF pair stays in one piece
+    QString piece = PlainTextFromAnsi(m_ansi.substr(m_done, end - m_done));
+    m_filler->Insert(piece, RtfCharFormat());
+    m_done = end;
+    return true;
+}
+
+void TAnsiDocumentFill::Finish()
+{
+    m_filler.reset();
 }
 
 RtfRuns RunsFromDocument(const QTextDocument& document)

@@ -10,6 +10,8 @@
 #include <QRgb>
 #include <QString>
 
+#include <memory>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +68,33 @@ void FillDocument(QTextDocument& document, RtfRuns&& runs);
 // PlainTextFromAnsi), converted a piece at a time so that a large report
 // never exists whole in UTF-16 besides the document.
 void FillDocumentWithAnsi(QTextDocument& document, std::string_view ansi);
+
+// FillDocumentWithAnsi a piece at a time, for a caller that lets the event
+// loop run between the pieces. The text must outlive the object, and the
+// document must not be changed otherwise until the object is destroyed; the
+// document is complete once Step has answered false.
+class TAnsiDocumentFill
+{
+public:
+    // About a megabyte of text per piece.
+    static constexpr size_t PieceSize = size_t(1) << 20;
+
+    TAnsiDocumentFill(QTextDocument& document, std::string_view ansi, size_t pieceSize = PieceSize);
+    ~TAnsiDocumentFill();
+    TAnsiDocumentFill(const TAnsiDocumentFill&) = delete;
+    TAnsiDocumentFill& operator=(const TAnsiDocumentFill&) = delete;
+
+    // Inserts the next piece; false when there was none left.
+    bool Step();
+    // Ends the filling: the document holds what was inserted so far.
+    void Finish();
+
+private:
+    std::unique_ptr<class DocumentFiller> m_filler;
+    std::string_view m_ansi;
+    size_t m_pieceSize;
+    size_t m_done = 0;
+};
 // The document's content as runs (line separators and block ends as '\n').
 RtfRuns RunsFromDocument(const QTextDocument& document);
 

@@ -283,3 +283,37 @@ TEST(Rtf, LargeAnsiTextFillsTheDocumentPieceByPiece)
     EXPECT_FALSE(document.isModified());
     EXPECT_FALSE(document.isUndoAvailable());
 }
+
+TEST(Rtf, AnsiTextFilledInStepsGivesTheSameDocument)
+{
+    const std::string text = "  ID  NOM\r\n === ===\r\n   1  L\xe9vy\r\n\r\nfin\rde\nl'\xe9tat\r\n";
+    QTextDocument whole;
+    FillDocumentWithAnsi(whole, text);
+    // Pieces of every small size: CR LF pairs fall on every boundary.
+    for (size_t piece :
+         {size_t(1), size_t(2), size_t(3), size_t(7), text.size(), TAnsiDocumentFill::PieceSize}) {
+        SCOPED_TRACE(piece);
+        QTextDocument document;
+        document.setPlainText(QStringLiteral("ancien contenu"));
+        int steps = 0;
+        {
+            TAnsiDocumentFill fill(document, text, piece);
+            while (fill.Step())
+                ++steps;
+            EXPECT_FALSE(fill.Step());
+        }
+        EXPECT_GE(steps, 1);
+        EXPECT_EQ(document.toPlainText(), whole.toPlainText());
+        EXPECT_EQ(document.blockCount(), whole.blockCount());
+        EXPECT_FALSE(document.isModified());
+        EXPECT_FALSE(document.isUndoAvailable());
+    }
+    // Stopped after a step: the document holds the first piece and is usable.
+    QTextDocument partial;
+    {
+        TAnsiDocumentFill fill(partial, text, 11);
+        ASSERT_TRUE(fill.Step());
+    }
+    EXPECT_EQ(partial.toPlainText(), QStringLiteral("  ID  NOM\n"));
+    EXPECT_FALSE(partial.isModified());
+}
