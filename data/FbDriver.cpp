@@ -86,6 +86,7 @@ const FbClientLibrary& FbClientLibrary::Load(const std::string& fileName)
     Resolve(library, "isc_get_segment", api->get_segment, fileName);
     Resolve(library, "isc_close_blob", api->close_blob, fileName);
     Resolve(library, "fb_interpret", api->interpret, fileName);
+    Resolve(library, "fb_cancel_operation", api->cancel_operation, fileName);
     return *loaded.emplace(fileName, std::move(api)).first->second;
 }
 
@@ -100,6 +101,12 @@ AnsiString FbClientLibrary::StatusText(const ISC_STATUS* status) const
         text += line;
     }
     return text;
+}
+
+EDatabaseError FbClientLibrary::CancelledError() const
+{
+    const ISC_STATUS status[] = {isc_arg_gds, isc_cancelled, isc_arg_end};
+    return EDatabaseError(StatusText(status), isc_cancelled);
 }
 
 void FbClientLibrary::Check(const ISC_STATUS* status) const
@@ -127,13 +134,28 @@ FbDatabase::FbDatabase(const FbConnectOptions& options)
     ISC_STATUS_ARRAY status{};
     m_api->attach_database(status, 0, options.database.c_str(), &m_handle, dpb.Size(), dpb.Data());
     m_api->Check(status);
+    m_cancelHandle.store(m_handle);
 }
 
 FbDatabase::~FbDatabase()
 {
+    m_cancelHandle.store(0);
     ISC_STATUS_ARRAY status{};
     if (m_handle)
         m_api->detach_database(status, &m_handle);
+}
+
+bool FbDatabase::Cancel(FbCancelMode mode) noexcept
+{
+    // The library takes the handle by address; a copy of it serves, so the
+    // calling thread never touches m_handle.
+    isc_db_handle handle = m_cancelHandle.load();
+    if (!handle)
+        return false;
+    ISC_STATUS_ARRAY status{};
+    const auto option =
+        static_cast<ISC_USHORT>(mode == FbCancelMode::Abort ? fb_cancel_abort : fb_cancel_raise);
+    return m_api->cancel_operation(status, &handle, option) == 0;
 }
 
 // ---- FbTransaction ----

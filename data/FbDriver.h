@@ -9,6 +9,7 @@
 
 #include <ibase.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ public:
     {}
     // The first error code of the status vector (0 when not from the server).
     ISC_STATUS Code() const noexcept { return m_code; }
+    // True when the operation ended because FbDatabase::Cancel stopped it.
+    bool Cancelled() const noexcept { return m_code == isc_cancelled; }
     const char* ClassName() const noexcept override { return "EDatabaseError"; }
 
 private:
@@ -53,11 +56,14 @@ struct FbClientLibrary
     decltype(&isc_get_segment) get_segment = nullptr;
     decltype(&isc_close_blob) close_blob = nullptr;
     decltype(&fb_interpret) interpret = nullptr;
+    decltype(&fb_cancel_operation) cancel_operation = nullptr;
 
     // Raises the status vector's error as EDatabaseError when it holds one.
     void Check(const ISC_STATUS* status) const;
     // The message lines of a status vector, joined by line feeds.
     AnsiString StatusText(const ISC_STATUS* status) const;
+    // The error of a cancelled operation, as the library words it.
+    EDatabaseError CancelledError() const;
 };
 
 enum class FbIsolation { ReadCommitted, RepeatableRead, DirtyRead };
@@ -79,6 +85,18 @@ struct FbConnectOptions
     unsigned localeCode = 0;
 };
 
+// How FbDatabase::Cancel stops what runs on an attachment.
+enum class FbCancelMode {
+    // The running statement (prepare, execute, fetch, blob read) ends with
+    // the error "operation was cancelled" (EDatabaseError::Cancelled); the
+    // attachment and its transaction stay usable.
+    Raise,
+    // The attachment itself is cut: through a server the client side of the
+    // link is closed, so a call waiting on a link that stopped answering
+    // returns with a network error. The attachment is unusable afterwards.
+    Abort,
+};
+
 class FbDatabase
 {
 public:
@@ -93,10 +111,26 @@ public:
     isc_db_handle* Handle() { return &m_handle; }
     const FbConnectOptions& Options() const { return m_options; }
 
+    // Cancelling from another thread. The client library's handles are used
+    // by one thread at a time, except for this call: while one thread waits
+    // in a call of this attachment (prepare, execute, fetch, blob read),
+    // another thread may call Cancel to stop it through the client library's
+    // fb_cancel_operation. It never throws. The library takes a Raise only
+    // while another thread is inside one of its calls on this attachment
+    // and answers "nothing to cancel" (false here) between two calls; so a
+    // canceller also needs a mark of its own that the running thread checks
+    // between calls (TSQLConnection::CancelOperation does both). Nothing else
+    // of this object may be used from the other thread, and the object must
+    // outlive the call. Not for a signal handler (the client library takes
+    // locks): let the handler wake a thread that calls it.
+    bool Cancel(FbCancelMode mode = FbCancelMode::Raise) noexcept;
+
 private:
     const FbClientLibrary* m_api;
     FbConnectOptions m_options;
     isc_db_handle m_handle = 0;
+    // The attached handle as Cancel reads it from another thread.
+    std::atomic<isc_db_handle> m_cancelHandle{0};
 };
 
 class FbTransaction
