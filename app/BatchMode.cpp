@@ -8,6 +8,7 @@
 #include "app/Rtf.h"
 #include "app/SelectSQL.h"
 #include "data/DataSetUtils.h"
+#include "data/SqlConnection.h"
 #include "data/TarnClientDataSet.h"
 #include "data/UDBExpressConnection.h"
 #include "settings/MirvaneIniU.h"
@@ -20,9 +21,20 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <ostream>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -71,26 +83,6 @@ EMirvaneError WriteError()
     return EMirvaneError(Ansi("Erreur d'écriture dans le flux"));
 }
 
-// Standard output as a file device that writes through at once.
-class StandardOutput
-{
-public:
-    StandardOutput()
-    {
-        if (!m_file.open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered,
-                         QFileDevice::DontCloseHandle))
-            throw WriteError();
-    }
-    bool Write(std::string_view bytes)
-    {
-        return m_file.write(bytes.data(), static_cast<qint64>(bytes.size())) ==
-               static_cast<qint64>(bytes.size());
-    }
-
-private:
-    QFile m_file;
-};
-
 struct OptionRule
 {
     const char* name;
@@ -100,7 +92,7 @@ struct OptionRule
 constexpr OptionRule kOptions[] = {
     {"--ini-folder", true}, {"--database", true}, {"--query-file", true}, {"--query", true},
     {"--csv", true},        {"--report", true},   {"--report-rtf", true}, {"--utf8", false},
-    {"--bom", false},       {"--quote", false},   {"--help", false},
+    {"--bom", false},       {"--quote", false},   {"--help", false},      {"--timeout", true},
 };
 
 } // namespace
@@ -175,6 +167,15 @@ BatchArguments ParseBatchArguments(const QStringList& arguments)
             o.bom = true;
         } else if (name == QLatin1String("--quote")) {
             o.quote = true;
+        } else if (name == QLatin1String("--timeout")) {
+            const std::string digits = value.toStdString();
+            int seconds = 0;
+            const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), seconds);
+            if (ec != std::errc() || end != digits.data() + digits.size() || seconds <= 0 ||
+                seconds > 86400 * 7)
+                fail("Délai incorrect (un nombre entier de secondes, de 1 à 604800) : ", value);
+            else
+                o.timeoutSeconds = seconds;
         } else {
             ++outputs;
             o.output = value;
@@ -209,7 +210,7 @@ QString BatchUsage()
         "Usage : selectsql-batch [--ini-folder DOSSIER] [--database CONNEXION]\n"
         "                        (--query-file FICHIER | --query TEXTE)\n"
         "                        (--csv FICHIER | --report FICHIER | --report-rtf FICHIER)\n"
-        "                        [--utf8] [--bom] [--quote]\n"
+        "                        [--utf8] [--bom] [--quote] [--timeout SECONDES]\n"
         "\n"
         "Exécute une requête de sélection sur la base de données de Mirvane.ini et écrit la réponse,\n"
         "comme les boutons « 2/ » de SelectSQL.\n"
@@ -225,11 +226,13 @@ QString BatchUsage()
         "  --bom                  avec --utf8 : marque d'ordre des octets en tête\n"
         "  --quote                csv : les valeurs contenant « ; », « \" » ou un saut de ligne\n"
         "                         entre guillemets (RFC 4180)\n"
+        "  --timeout SECONDES     durée maximale de l'exécution ; au-delà, la requête est annulée\n"
         "  --help                 cette aide\n"
         "\n"
         "FICHIER « - » : la sortie standard.\n"
+        "Ctrl+C (SIGINT) ou SIGTERM annule la requête en cours ; le fichier cible reste tel qu'il était.\n"
         "Code de sortie : 0 en cas de succès, 1 en cas d'échec (message sur la sortie d'erreur),\n"
-        "2 pour des arguments incorrects.\n");
+        "2 pour des arguments incorrects, 130 après SIGINT, 143 après SIGTERM.\n");
 }
 
 AnsiString BatchQueryText(const BatchOptions& options)
@@ -240,38 +243,64 @@ AnsiString BatchQueryText(const BatchOptions& options)
     return BuildQueryText(TextAreaLines(WithLineBreaks(text)));
 }
 
-std::string ReportFileBytes(const AnsiString& reportText, bool utf8, bool bom)
+ReportFileBytes::ReportFileBytes(bool utf8, bool bom) : m_utf8(utf8), m_bom(bom)
 {
-    QString text = PlainTextFromAnsi(reportText);
-    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    text += QLatin1String("\r\n");
-    if (!utf8)
-        return QStringToAnsi(text);
-    std::string bytes = bom ? std::string(kUtf8Bom) : std::string();
-    bytes += text.toUtf8().toStdString();
-    return bytes;
+    // Each byte converted as the whole text would be: to its character, then
+    // back to 8-bit text or to UTF-8.
+    for (int b = 0; b < 256; ++b) {
+        const QString character(QChar(AnsiCharToUnicode(static_cast<unsigned char>(b))));
+        m_bytes[b] = utf8 ? character.toUtf8().toStdString() : QStringToAnsi(character);
+        m_same[b] = m_bytes[b].size() == 1 && m_bytes[b][0] == static_cast<char>(b) && b != '\r' && b != '\n';
+    }
 }
 
-void WriteBatchOutput(const QString& output, std::string_view bytes)
+std::string ReportFileBytes::Start() const
 {
-    if (IsStandardOutput(output)) {
-        StandardOutput out;
-        if (!out.Write(bytes))
-            throw WriteError();
-        return;
+    return m_utf8 && m_bom ? std::string(kUtf8Bom) : std::string();
+}
+
+void ReportFileBytes::Append(std::string& out, std::string_view piece)
+{
+    size_t i = 0;
+    if (m_pendingCr && !piece.empty()) {
+        // A CR alone or the first half of CR LF: one line break either way.
+        out += "\r\n";
+        m_pendingCr = false;
+        if (piece.front() == '\n')
+            i = 1;
     }
-    // As for the CSV file: a folder, or an existing file that may not be
-    // written, is refused before anything is made.
-    const QFileInfo info(output);
-    if (info.isDir())
-        throw EMirvaneError(CannotCreateFileMessage(FullPath(output), EISDIR));
-    if (info.exists() && access(QFile::encodeName(output).constData(), W_OK) != 0)
-        throw EMirvaneError(CannotCreateFileMessage(FullPath(output), errno));
-    if (const auto failure = TryReplaceFile(output, bytes)) {
-        if (failure->creating)
-            throw EMirvaneError(CannotCreateFileMessage(FullPath(output), failure->errorNumber));
-        throw WriteError();
+    const size_t size = piece.size();
+    while (i < size) {
+        size_t run = i;
+        while (run < size && m_same[static_cast<unsigned char>(piece[run])])
+            ++run;
+        out.append(piece.data() + i, run - i);
+        if (run == size)
+            break;
+        const char c = piece[run];
+        i = run + 1;
+        if (c == '\n') {
+            out += "\r\n";
+        } else if (c == '\r') {
+            if (i == size)
+                m_pendingCr = true;
+            else {
+                if (piece[i] == '\n')
+                    ++i;
+                out += "\r\n";
+            }
+        } else {
+            out += m_bytes[static_cast<unsigned char>(c)];
+        }
     }
+}
+
+void ReportFileBytes::Finish(std::string& out)
+{
+    if (m_pendingCr)
+        out += "\r\n";
+    m_pendingCr = false;
+    out += "\r\n";
 }
 
 BatchProgress::BatchProgress(std::ostream& err, bool enabled, size_t threshold)
@@ -318,46 +347,367 @@ void BatchProgress::Show(const std::string& text, bool force)
 
 namespace {
 
-void WriteAnswer(TTarnClientDataSet& dataSet, const BatchOptions& options, BatchProgress& progress)
+// What ended a run early.
+enum class StopReason { None, Interrupted, Terminated, TimedOut };
+
+// Raised in the writing thread once a stop was asked.
+struct BatchStopped
 {
-    const auto total = static_cast<size_t>(dataSet.RecordCount());
-    switch (options.outputKind) {
-    case BatchOutputKind::Csv: {
-        CsvOptions csv;
-        csv.utf8 = options.utf8;
-        csv.bom = options.bom;
-        csv.quote = options.quote;
-        csv.written = [&](size_t records) { progress.Written(records, total); };
-        if (IsStandardOutput(options.output)) {
-            StandardOutput out;
-            WriteDataSetCsv(
-                dataSet, [&out](std::string_view bytes) { return out.Write(bytes); }, csv);
-        } else {
-            SaveDataSetToFile(dataSet, LocalName(options.output), csv);
+};
+
+// Ends a run early on SIGINT, SIGTERM or the end of --timeout. A thread of its
+// own takes the signals (blocked everywhere else, read through a signalfd)
+// and waits for the time bound; on a stop it cancels the running statement
+// through the client library, again every 100 ms, cuts the link to the server
+// after a second (a link that stopped answering), and as a last resort, when
+// the run has still not ended after 1.6 s, removes the temporary file, prints
+// the message and ends the process with the stop's status.
+class BatchStop
+{
+public:
+    BatchStop(int timeoutSeconds, std::ostream& err) : m_err(err)
+    {
+        sigset_t stopSignals;
+        sigemptyset(&stopSignals);
+        sigaddset(&stopSignals, SIGINT);
+        sigaddset(&stopSignals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stopSignals, &m_previousMask);
+        m_signalFd = signalfd(-1, &stopSignals, SFD_CLOEXEC);
+        m_wakeFd = eventfd(0, EFD_CLOEXEC);
+        if (timeoutSeconds > 0)
+            m_deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+        m_timeoutSeconds = timeoutSeconds;
+        m_thread = std::thread([this] { Watch(); });
+    }
+    ~BatchStop()
+    {
+        m_ended.store(true);
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = write(m_wakeFd, &one, sizeof one);
+        m_thread.join();
+        close(m_signalFd);
+        close(m_wakeFd);
+        pthread_sigmask(SIG_SETMASK, &m_previousMask, nullptr);
+    }
+    BatchStop(const BatchStop&) = delete;
+    BatchStop& operator=(const BatchStop&) = delete;
+
+    // The connection whose statement a stop cancels (nullptr: none).
+    void SetConnection(TSQLConnection* connection)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_connection = connection;
+    }
+    // The temporary file that the last resort removes ("" : none).
+    void SetTemporaryFile(const std::string& path)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_temporary = path;
+    }
+    bool Stopped() const { return m_reason.load() != StopReason::None; }
+    void ThrowIfStopped() const
+    {
+        if (Stopped())
+            throw BatchStopped{};
+    }
+    // Called when the target is about to take the answer: false when a stop
+    // came first; after a true answer a stop changes nothing.
+    bool Complete()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (Stopped())
+            return false;
+        m_complete = true;
+        return true;
+    }
+    int Status() const { return StatusOf(m_reason.load()); }
+    AnsiString Message() const
+    {
+        if (m_reason.load() == StopReason::TimedOut)
+            return Ansi("Délai dépassé (") + std::to_string(m_timeoutSeconds) + Ansi(" s) : requête annulée");
+        return Ansi("Requête annulée");
+    }
+    // Prints the stop's message once, whoever comes first.
+    void PrintOnce()
+    {
+        if (!m_printed.exchange(true))
+            PrintMessage(m_err, WithFullStop(Message()));
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+
+    static int StatusOf(StopReason reason)
+    {
+        return reason == StopReason::Interrupted  ? InterruptedStatus
+               : reason == StopReason::Terminated ? TerminatedStatus
+                                                  : 1;
+    }
+
+    // Waits for a signal, the deadline or the end of the run, for at most
+    // `wait` (negative: no bound of its own). The signal's reason, or None.
+    StopReason WaitFor(std::chrono::milliseconds wait)
+    {
+        pollfd fds[2] = {{m_signalFd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
+        int timeout = static_cast<int>(wait.count());
+        if (m_deadline) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*m_deadline - Clock::now()).count();
+            const int untilDeadline = static_cast<int>(std::max<long long>(left, 0));
+            timeout = timeout < 0 ? untilDeadline : std::min(timeout, untilDeadline);
         }
-        break;
+        if (poll(fds, 2, timeout) > 0 && (fds[0].revents & POLLIN)) {
+            signalfd_siginfo info{};
+            if (read(m_signalFd, &info, sizeof info) == sizeof info)
+                return info.ssi_signo == SIGTERM ? StopReason::Terminated : StopReason::Interrupted;
+        }
+        if (m_deadline && Clock::now() >= *m_deadline)
+            return StopReason::TimedOut;
+        return StopReason::None;
     }
-    case BatchOutputKind::Report:
-        WriteBatchOutput(options.output,
-                         ReportFileBytes(RenderDataSet(dataSet).text, options.utf8, options.bom));
-        progress.Written(total, total);
-        break;
-    case BatchOutputKind::ReportRtf: {
-        // The runs the report window holds once the report is rendered.
-        RtfRuns runs(1);
-        runs.front().text = PlainTextFromAnsi(RenderDataSet(dataSet).text);
-        if (IsStandardOutput(options.output))
-            WriteBatchOutput(options.output, WriteRtf(runs));
-        else
-            SaveRichTextFile(options.output, runs);
-        progress.Written(total, total);
-        break;
+
+    void Watch()
+    {
+        StopReason reason = StopReason::None;
+        while (!m_ended.load() && reason == StopReason::None)
+            reason = WaitFor(std::chrono::milliseconds(-1));
+        if (m_ended.load())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (m_complete)
+                return;
+            m_reason.store(reason);
+        }
+        const auto stoppedAt = Clock::now();
+        while (!m_ended.load()) {
+            const auto elapsed = Clock::now() - stoppedAt;
+            if (elapsed >= std::chrono::milliseconds(1600)) {
+                LastResort();
+                return;
+            }
+            {
+                const std::lock_guard lock(m_mutex);
+                if (m_connection)
+                    m_connection->CancelOperation(elapsed >= std::chrono::milliseconds(1000));
+            }
+            m_deadline.reset();
+            WaitFor(std::chrono::milliseconds(100)); // further signals change nothing
+        }
     }
+
+    void LastResort()
+    {
+        std::string temporary;
+        {
+            const std::lock_guard lock(m_mutex);
+            temporary = m_temporary;
+        }
+        if (!temporary.empty())
+            unlink(temporary.c_str());
+        PrintOnce();
+        _exit(Status());
     }
+
+    std::ostream& m_err;
+    sigset_t m_previousMask{};
+    int m_signalFd = -1;
+    int m_wakeFd = -1;
+    int m_timeoutSeconds = 0;
+    std::optional<Clock::time_point> m_deadline;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    TSQLConnection* m_connection = nullptr;
+    std::string m_temporary;
+    bool m_complete = false;
+    std::atomic<StopReason> m_reason{StopReason::None};
+    std::atomic<bool> m_ended{false};
+    std::atomic<bool> m_printed{false};
+};
+
+mode_t NewFileMode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// Where the answer goes, written as it comes: standard output, or a
+// temporary file beside the target (made at the first bytes) that is renamed
+// over the target only once every byte is written; removed otherwise. The
+// disk refusing bytes of a file is told as the window program tells it for
+// that kind of file (the RTF writer has its own words).
+class BatchTarget
+{
+public:
+    BatchTarget(const QString& output, BatchOutputKind kind, BatchStop& stop) : m_output(output), m_stop(stop)
+    {
+        m_toStandardOutput = IsStandardOutput(output);
+        m_path = LocalName(QFileInfo(output).absoluteFilePath());
+        if (kind == BatchOutputKind::ReportRtf && !m_toStandardOutput)
+            m_writeError = Ansi("Erreur à l'enregistrement du flux");
+    }
+    ~BatchTarget()
+    {
+        if (m_fd >= 0)
+            close(m_fd);
+        if (!m_temporary.empty()) {
+            unlink(m_temporary.c_str());
+            m_stop.SetTemporaryFile({});
+        }
+    }
+    BatchTarget(const BatchTarget&) = delete;
+    BatchTarget& operator=(const BatchTarget&) = delete;
+
+    void Write(std::string_view bytes)
+    {
+        m_stop.ThrowIfStopped();
+        if (m_fd < 0)
+            Create();
+        while (!bytes.empty()) {
+            const ssize_t n = write(m_fd, bytes.data(), bytes.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw EMirvaneError(m_writeError);
+            bytes.remove_prefix(static_cast<size_t>(n));
+        }
+    }
+
+    // Puts the answer in place of the target.
+    void Commit()
+    {
+        if (m_fd < 0)
+            Create();
+        if (!m_stop.Complete())
+            throw BatchStopped{};
+        if (m_toStandardOutput)
+            return;
+        const int fd = m_fd;
+        m_fd = -1;
+        if (fchmod(fd, m_mode) != 0 || fdatasync(fd) != 0) {
+            const int error = errno;
+            close(fd);
+            throw CommitError(error);
+        }
+        if (close(fd) != 0 || rename(m_temporary.c_str(), m_path.c_str()) != 0)
+            throw CommitError(errno);
+        m_temporary.clear();
+        m_stop.SetTemporaryFile({});
+    }
+
+private:
+    void Create()
+    {
+        if (m_toStandardOutput) {
+            m_fd = dup(STDOUT_FILENO);
+            if (m_fd < 0)
+                throw WriteError();
+            return;
+        }
+        // As for the CSV file: a folder, or an existing file that may not be
+        // written, is refused before anything is made.
+        struct stat existing
+        {
+        };
+        m_mode = NewFileMode();
+        if (stat(m_path.c_str(), &existing) == 0) {
+            if (S_ISDIR(existing.st_mode))
+                throw EMirvaneError(CannotCreateFileMessage(FullPath(m_output), EISDIR));
+            if (access(m_path.c_str(), W_OK) != 0)
+                throw EMirvaneError(CannotCreateFileMessage(FullPath(m_output), errno));
+            m_mode = existing.st_mode & 07777;
+        }
+        std::string temporary = m_path + ".XXXXXX";
+        m_fd = mkostemp(temporary.data(), O_CLOEXEC);
+        if (m_fd < 0)
+            throw EMirvaneError(CannotCreateFileMessage(FullPath(m_output), errno));
+        m_temporary = temporary;
+        m_stop.SetTemporaryFile(m_temporary);
+    }
+
+    EMirvaneError CommitError(int error) const
+    {
+        return error == ENOSPC || error == EIO || error == EDQUOT || error == EFBIG
+                   ? EMirvaneError(m_writeError)
+                   : EMirvaneError(CannotCreateFileMessage(FullPath(m_output), error));
+    }
+
+    QString m_output;
+    BatchStop& m_stop;
+    bool m_toStandardOutput = false;
+    std::string m_path;
+    std::string m_temporary;
+    AnsiString m_writeError = WriteError().Message();
+    mode_t m_mode = 0;
+    int m_fd = -1;
+};
+
+// Bytes gathered and handed to the target in parts of about a megabyte.
+constexpr size_t kWriteAt = 1 << 20;
+
+void WriteCsv(TTarnClientDataSet& dataSet, const AnsiString& query, const BatchOptions& options,
+              BatchTarget& target, BatchProgress& progress)
+{
+    CsvOptions csv;
+    csv.utf8 = options.utf8;
+    csv.bom = options.bom;
+    csv.quote = options.quote;
+    size_t records = 0;
+    csv.written = [&records](size_t count) { records = count; };
+    StreamQueryCsv(
+        dataSet, query,
+        [&](std::string_view bytes) {
+            target.Write(bytes);
+            return true;
+        },
+        csv);
+    progress.Read(records);
+    target.Commit();
+    progress.Written(records, records);
+}
+
+void WriteReport(TTarnClientDataSet& dataSet, const BatchOptions& options, BatchTarget& target,
+                 BatchStop& stop)
+{
+    const ReportLayout layout = MeasureDataSet(dataSet);
+    std::string bytes;
+    bytes.reserve(kWriteAt + (1 << 17));
+    AnsiString lines;
+    lines.reserve(1 << 17);
+    const auto send = [&] {
+        target.Write(bytes);
+        bytes.clear();
+    };
+    if (options.outputKind == BatchOutputKind::Report) {
+        ReportFileBytes file(options.utf8, options.bom);
+        bytes = file.Start();
+        WriteReportLines(dataSet, layout, lines, [&](AnsiString& piece) {
+            stop.ThrowIfStopped();
+            file.Append(bytes, piece);
+            piece.clear();
+            if (bytes.size() >= kWriteAt)
+                send();
+        });
+        file.Finish(bytes);
+    } else {
+        RtfPlainTextWriter rtf;
+        bytes = RtfPlainTextWriter::Start();
+        WriteReportLines(dataSet, layout, lines, [&](AnsiString& piece) {
+            stop.ThrowIfStopped();
+            rtf.Append(bytes, piece);
+            piece.clear();
+            if (bytes.size() >= kWriteAt)
+                send();
+        });
+        rtf.Finish(bytes);
+    }
+    send();
+    target.Commit();
 }
 
 // The window program's start-up objects, then one selection.
-void RunSelection(const BatchOptions& options, BatchProgress& progress,
+void RunSelection(const BatchOptions& options, BatchProgress& progress, BatchStop& stop,
                   const std::optional<AnsiString>& moduleError)
 {
     const AnsiString iniFolder = LocalName(options.iniFolder);
@@ -380,15 +730,35 @@ void RunSelection(const BatchOptions& options, BatchProgress& progress,
                                                Settings->DatabaseForFile(LocalName(*options.database)));
 
     const AnsiString query = BatchQueryText(options);
+    stop.SetConnection(GetCurrentConnection());
+    const AtScopeEnd forget([&stop] { stop.SetConnection(nullptr); });
+    stop.ThrowIfStopped();
     TTarnClientDataSet dataSet(nullptr, GetCurrentConnection());
     dataSet.OnFetchProgress = [&progress](size_t records) { progress.Read(records); };
-    dataSet.OpenSQL(query);
-    progress.Read(static_cast<size_t>(dataSet.RecordCount()));
-    WriteAnswer(dataSet, options, progress);
+    BatchTarget target(options.output, options.outputKind, stop);
+    if (options.outputKind == BatchOutputKind::Csv) {
+        WriteCsv(dataSet, query, options, target, progress);
+    } else {
+        dataSet.OpenSQL(query);
+        const auto total = static_cast<size_t>(dataSet.RecordCount());
+        progress.Read(total);
+        stop.ThrowIfStopped();
+        WriteReport(dataSet, options, target, stop);
+        progress.Written(total, total);
+    }
     progress.Finish();
 }
 
 } // namespace
+
+void BlockStopSignals()
+{
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+}
 
 int RunBatch(const BatchOptions& options, std::ostream& err, bool progress)
 {
@@ -402,16 +772,25 @@ int RunBatch(const BatchOptions& options, std::ostream& err, bool progress)
         SetMessageHandler(previousHandler);
     });
 
+    BatchStop stop(options.timeoutSeconds, err);
     BatchProgress line(err, progress);
     try {
-        RunSelection(options, line, moduleError);
+        RunSelection(options, line, stop, moduleError);
         return 0;
     } catch (const std::exception& error) {
         line.Finish();
-        PrintMessage(err, WithFullStop(ExceptionMessage(error)));
+        if (!stop.Stopped())
+            PrintMessage(err, WithFullStop(ExceptionMessage(error)));
     } catch (...) {
         line.Finish();
-        PrintMessage(err, WithFullStop(Ansi("Exception inconnue")));
+        if (!stop.Stopped())
+            PrintMessage(err, WithFullStop(Ansi("Exception inconnue")));
+    }
+    // Whatever error the stop caused (the cancelled statement, the cut link,
+    // the refused write), the run ends as stopped.
+    if (stop.Stopped()) {
+        stop.PrintOnce();
+        return stop.Status();
     }
     return 1;
 }

@@ -9,7 +9,13 @@
 //     selectsql-batch [--ini-folder DIR] [--database CONNECTION]
 //                     (--query-file FILE | --query TEXT)
 //                     (--csv FILE | --report FILE | --report-rtf FILE)
-//                     [--utf8] [--bom] [--quote]
+//                     [--utf8] [--bom] [--quote] [--timeout SECONDS]
+//
+// A CSV answer is written as it is read, record by record; a report keeps the
+// answer in the result set (the column widths need every value) and writes
+// its lines as a stream. SIGINT and SIGTERM, and the end of --timeout, cancel
+// the running statement through the client library and end the run cleanly:
+// the temporary file removed, the target untouched, a French message.
 
 #include "tools/AnsiText.h"
 
@@ -44,6 +50,8 @@ struct BatchOptions
     bool utf8 = false;
     bool bom = false;
     bool quote = false;
+    // Bound on the whole run in seconds; 0: none.
+    int timeoutSeconds = 0;
 };
 
 struct BatchArguments
@@ -70,14 +78,31 @@ AnsiString BatchQueryText(const BatchOptions& options);
 // The report lines (joined by '\n', as the renderer gives them) as the bytes
 // of a text file: every line break of the report, those inside values
 // included, written as CR LF, and one after the last line; 8-bit text, or
-// UTF-8 (preceded by a byte-order mark when `bom`).
-std::string ReportFileBytes(const AnsiString& reportText, bool utf8, bool bom);
+// UTF-8 (preceded by a byte-order mark when `bom`). The text is taken a piece
+// at a time (a CR LF split between two pieces included), so that a large
+// report is never held whole.
+class ReportFileBytes
+{
+public:
+    ReportFileBytes(bool utf8, bool bom);
+    // The byte-order mark when asked.
+    std::string Start() const;
+    void Append(std::string& out, std::string_view reportPiece);
+    // The line break after the last line.
+    void Finish(std::string& out);
 
-// `bytes` written to `output`: to standard output for "-" (as they come),
-// otherwise to the named file, replaced whole only once every byte has been
-// written (a temporary file beside it, then renamed). Raises "Impossible de
-// créer le fichier "%s". %s" and "Erreur d'écriture dans le flux".
-void WriteBatchOutput(const QString& output, std::string_view bytes);
+private:
+    bool m_utf8;
+    bool m_bom;
+    bool m_pendingCr = false;
+    // What each byte other than CR and LF becomes, and whether that is itself.
+    std::string m_bytes[256];
+    bool m_same[256] = {};
+};
+
+// Exit statuses of a run ended by SIGINT and by SIGTERM.
+inline constexpr int InterruptedStatus = 130;
+inline constexpr int TerminatedStatus = 143;
 
 // A progress line on standard error for long answers: records read, then
 // records written, rewritten in place at most five times a second (the first
@@ -114,7 +139,18 @@ private:
 // of --database, the query, the output. Every message of the settings
 // component goes to `err`. Returns 0 on success; on failure writes the French
 // message to `err` (UTF-8) and returns 1. `progress` shows the progress line.
+// SIGINT and SIGTERM sent to the process during the run, and the end of
+// --timeout, stop it: "Requête annulée" and 130 or 143, or the timeout's
+// message and 1. Signals are taken by a thread of the run's own, so the
+// calling thread must have them blocked (BlockStopSignals) before any other
+// thread starts; the last resort, when the run has not ended 1.6 s after the
+// stop, ends the process itself with that status and message.
 int RunBatch(const BatchOptions& options, std::ostream& err, bool progress = false);
+
+// Blocks SIGINT and SIGTERM in the calling thread and in the threads it
+// starts afterwards (the client library's included): the batch run takes
+// them itself. Program start-up, before anything starts a thread.
+void BlockStopSignals();
 
 // The whole command: --help to `out` (status 0), an argument error to `err`
 // (status 2), else RunBatch, with the progress line unless the answer itself

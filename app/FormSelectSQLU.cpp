@@ -238,8 +238,6 @@ void TFormSelectSQL::ButtonSelectClick(QObject* sender)
     if (!opened) {
         // Cancelled: what was read goes, and nothing is shown.
         dataSet.Close();
-        if (TSQLConnection* connection = dataSet.Connection())
-            connection->ClearCancel();
         return;
     }
     if (!report) {
@@ -290,11 +288,8 @@ void TFormSelectSQL::ButtonExportCSvClick()
                 SaveDataSetToFile(dataSet, target, options);
             },
             CancelHook(dataSet.Connection()));
-        if (!written) {
-            if (TSQLConnection* connection = dataSet.Connection())
-                connection->ClearCancel();
+        if (!written)
             return;
-        }
     }
     DisplayMessage(Ansi("Exportation terminée"));
 }

@@ -4,6 +4,7 @@
 #include "data/TarnClientDataSet.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 // The largest size of a window (Qt's QWIDGETSIZE_MAX).
@@ -39,51 +40,63 @@ AnsiString RecordCountLine(long long count)
     return "Nombre d'enregistrements : " + std::to_string(count);
 }
 
-ReportText RenderDataSet(TTarnClientDataSet& dataSet)
+ReportLayout MeasureDataSet(TTarnClientDataSet& dataSet)
 {
-    ReportText report;
+    ReportLayout layout;
     const int fieldCount = dataSet.FieldCount();
     const auto columns = static_cast<size_t>(std::max(fieldCount, 0));
-    report.widths.resize(columns);
+    layout.widths.resize(columns);
     for (size_t f = 0; f < columns; ++f)
-        report.widths[f] = dataSet.Fields(static_cast<int>(f)).FieldName().size();
+        layout.widths[f] = dataSet.Fields(static_cast<int>(f)).FieldName().size();
 
-    // Two passes over the records, as the widths need every value before the
-    // first line can be written: the value texts are made again in the second
-    // pass rather than kept, so a large answer is never held twice as text.
+    // The widths need every value before the first line can be written: the
+    // value texts are made again when the lines are written rather than
+    // kept, so a large answer is never held twice as text.
+    std::vector<const TField*> fields;
+    for (size_t f = 0; f < columns; ++f)
+        fields.push_back(&dataSet.Fields(static_cast<int>(f)));
     AnsiString cell;
-    size_t rows = 0;
     dataSet.First();
     while (!dataSet.Eof()) {
         for (size_t f = 0; f < columns; ++f) {
             cell.clear();
-            dataSet.Fields(static_cast<int>(f)).AppendText(cell);
-            report.widths[f] = std::max(report.widths[f], cell.size());
+            fields[f]->AppendText(cell);
+            layout.widths[f] = std::max(layout.widths[f], cell.size());
         }
-        ++rows;
+        ++layout.records;
         dataSet.Next();
     }
-    for (size_t& width : report.widths) {
+    for (size_t& width : layout.widths) {
         width += 2;
-        report.lineWidth += width;
+        layout.lineWidth += width;
     }
+    return layout;
+}
 
-    AnsiString& out = report.text;
-    out.reserve((report.lineWidth + 1) * (rows + 3) + 48);
+void WriteReportLines(TTarnClientDataSet& dataSet, const ReportLayout& layout, AnsiString& out,
+                      const std::function<void(AnsiString& buffer)>& flush, size_t flushAt)
+{
+    const size_t columns = layout.widths.size();
+    std::vector<const TField*> fields;
     for (size_t f = 0; f < columns; ++f)
-        AppendPadLeft(out, dataSet.Fields(static_cast<int>(f)).FieldName(), report.widths[f]);
+        fields.push_back(&dataSet.Fields(static_cast<int>(f)));
+    for (size_t f = 0; f < columns; ++f)
+        AppendPadLeft(out, fields[f]->FieldName(), layout.widths[f]);
     out.push_back('\n');
-    for (size_t width : report.widths)
+    for (size_t width : layout.widths)
         AppendSeparator(out, width);
     out.push_back('\n');
+    AnsiString cell;
     dataSet.First();
     while (!dataSet.Eof()) {
         for (size_t f = 0; f < columns; ++f) {
             cell.clear();
-            dataSet.Fields(static_cast<int>(f)).AppendText(cell);
-            AppendPadLeft(out, cell, report.widths[f]);
+            fields[f]->AppendText(cell);
+            AppendPadLeft(out, cell, layout.widths[f]);
         }
         out.push_back('\n');
+        if (out.size() >= flushAt)
+            flush(out);
         dataSet.Next();
     }
 
@@ -93,5 +106,17 @@ ReportText RenderDataSet(TTarnClientDataSet& dataSet)
     } catch (const std::exception&) {
         out.pop_back(); // no count line: the empty line ends the report
     }
+    flush(out);
+}
+
+ReportText RenderDataSet(TTarnClientDataSet& dataSet)
+{
+    ReportLayout layout = MeasureDataSet(dataSet);
+    ReportText report;
+    report.text.reserve((layout.lineWidth + 1) * (layout.records + 3) + 48);
+    WriteReportLines(
+        dataSet, layout, report.text, [](AnsiString&) {}, SIZE_MAX);
+    report.widths = std::move(layout.widths);
+    report.lineWidth = layout.lineWidth;
     return report;
 }

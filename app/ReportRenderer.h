@@ -8,6 +8,7 @@
 #include "tools/AnsiText.h"
 
 #include <cstddef>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -33,6 +34,21 @@ struct ReportText
 // 16-bit widths of PadLeftTo and PadRightTo) is aligned by the same rule at
 // its full width.
 ReportText RenderDataSet(TTarnClientDataSet& dataSet);
+
+// The same report made in two steps, for writing a large one as a stream:
+// the column widths (a pass over every record), then the lines.
+struct ReportLayout
+{
+    std::vector<size_t> widths;
+    size_t lineWidth = 0;
+    size_t records = 0;
+};
+ReportLayout MeasureDataSet(TTarnClientDataSet& dataSet);
+// Appends the report lines of RenderDataSet to `buffer`, byte for byte; after
+// each line `flush` is called when the buffer holds `flushAt` bytes or more
+// (it may empty the buffer, or keep it to gather the whole text).
+void WriteReportLines(TTarnClientDataSet& dataSet, const ReportLayout& layout, AnsiString& buffer,
+                      const std::function<void(AnsiString& buffer)>& flush, size_t flushAt = 1 << 16);
 
 // Appends `text` right-aligned in `width`: the last `width` characters of
 // `width` spaces followed by `text` (PadLeftTo's rule, at any width).

@@ -549,6 +549,46 @@ RtfRuns ReadRichOrPlainText(std::string_view bytes)
     return IsRtf(bytes) ? ReadRtf(bytes) : ReadPlainText(bytes);
 }
 
+namespace {
+constexpr std::string_view kRtfHeader =
+    "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0 Courier New;}}\r\n";
+constexpr std::string_view kRtfTextStart = "\\viewkind4\\pard\\plain\\f0\\fs20 ";
+constexpr std::string_view kRtfEnd = "\r\n}\r\n";
+} // namespace
+
+std::string RtfPlainTextWriter::Start()
+{
+    std::string out(kRtfHeader);
+    out += kRtfTextStart;
+    return out;
+}
+
+void RtfPlainTextWriter::Append(std::string& out, std::string_view ansi)
+{
+    if (ansi.empty())
+        return;
+    if (m_pendingCr) {
+        // A CR alone or the first half of CR LF: one line break either way.
+        AppendEscapedText(out, QStringLiteral("\n"));
+        if (ansi.front() == '\n')
+            ansi.remove_prefix(1);
+        m_pendingCr = false;
+    }
+    if (!ansi.empty() && ansi.back() == '\r') {
+        m_pendingCr = true;
+        ansi.remove_suffix(1);
+    }
+    AppendEscapedText(out, PlainTextFromAnsi(ansi));
+}
+
+void RtfPlainTextWriter::Finish(std::string& out)
+{
+    if (m_pendingCr)
+        AppendEscapedText(out, QStringLiteral("\n"));
+    m_pendingCr = false;
+    out += kRtfEnd;
+}
+
 std::string WriteRtf(const RtfRuns& runs)
 {
     std::vector<QRgb> colors;
@@ -560,8 +600,7 @@ std::string WriteRtf(const RtfRuns& runs)
     }
     std::string out;
     out.reserve(textSize + textSize / 8 + 512);
-    out +=
-        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0 Courier New;}}\r\n";
+    out += kRtfHeader;
     if (!colors.empty()) {
         out += "{\\colortbl ;";
         for (QRgb c : colors) {
@@ -573,14 +612,14 @@ std::string WriteRtf(const RtfRuns& runs)
         }
         out += "}\r\n";
     }
-    out += "\\viewkind4\\pard\\plain\\f0\\fs20 ";
+    out += kRtfTextStart;
     RtfCharFormat current;
     for (const RtfRun& run : runs) {
         AppendFormatChange(out, current, run.format, colors);
         current = run.format;
         AppendEscapedText(out, run.text);
     }
-    out += "\r\n}\r\n";
+    out += kRtfEnd;
     return out;
 }
 

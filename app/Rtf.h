@@ -54,6 +54,21 @@ RtfRuns ReadRichOrPlainText(std::string_view bytes);
 // The runs as an RTF document in the report font (Courier New, 10 points).
 std::string WriteRtf(const RtfRuns& runs);
 
+// The document WriteRtf makes of one run of unformatted text, written a piece
+// at a time so that a large text never exists whole: Start, then the 8-bit
+// text in pieces of any size (line breaks as PlainTextFromAnsi reads them, a
+// CR LF split between two pieces included), then Finish.
+class RtfPlainTextWriter
+{
+public:
+    static std::string Start();
+    void Append(std::string& out, std::string_view ansi);
+    void Finish(std::string& out);
+
+private:
+    bool m_pendingCr = false;
+};
+
 // cp1252 text with its line breaks (CR LF, LF or CR) turned into '\n'.
 QString PlainTextFromAnsi(std::string_view ansi);
 

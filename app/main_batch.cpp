@@ -8,6 +8,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before any thread starts, so that every thread has them blocked.
+    BlockStopSignals();
     QCoreApplication application(argc, argv);
     return BatchMain(QCoreApplication::arguments().mid(1), std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
 }

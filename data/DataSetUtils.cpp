@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,6 +40,107 @@ void QuotePieceFrom(AnsiString& line, size_t begin, AnsiString& scratch)
     line.replace(begin, AnsiString::npos, scratch);
 }
 
+// Raised out of the line loop when the output refuses bytes.
+struct WriteFailed
+{
+};
+
+// The CSV lines of a result set: the header of field names, then the line of
+// the current record, built in one reused buffer.
+class CsvLineBuilder
+{
+public:
+    CsvLineBuilder(const TTarnClientDataSet& dataSet, const CsvOptions& options) : m_options(options)
+    {
+        for (int i = 0; i < dataSet.FieldCount(); ++i)
+            m_fields.push_back(&dataSet.Fields(i));
+    }
+
+    const AnsiString& Header()
+    {
+        m_text.clear();
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            if (i > 0)
+                m_text.push_back(';');
+            const size_t begin = m_text.size();
+            m_text += m_fields[i]->FieldName();
+            if (m_options.quote)
+                QuotePieceFrom(m_text, begin, m_scratch);
+        }
+        return Delivered();
+    }
+
+    const AnsiString& Record()
+    {
+        m_text.clear();
+        for (size_t i = 0; i < m_fields.size(); ++i) {
+            if (i > 0)
+                m_text.push_back(';');
+            const size_t begin = m_text.size();
+            m_fields[i]->AppendText(m_text);
+            if (m_options.quote)
+                QuotePieceFrom(m_text, begin, m_scratch);
+        }
+        return Delivered();
+    }
+
+private:
+    const AnsiString& Delivered()
+    {
+        if (!m_options.utf8)
+            return m_text;
+        m_scratch = AnsiToUtf8(m_text);
+        return m_scratch;
+    }
+
+    const CsvOptions& m_options;
+    std::vector<const TField*> m_fields;
+    AnsiString m_text;
+    AnsiString m_scratch;
+};
+
+// The CSV bytes gathered and handed to `write` in parts of about a megabyte.
+class CsvBytes
+{
+public:
+    CsvBytes(const std::function<bool(std::string_view bytes)>& write, const CsvOptions& options)
+        : m_write(write), m_options(options)
+    {
+        m_buffer.reserve(kFlushAt + 4096);
+        if (options.utf8 && options.bom)
+            m_buffer += "\xEF\xBB\xBF";
+    }
+
+    void Line(const AnsiString& line)
+    {
+        m_buffer += line;
+        m_buffer += "\r\n";
+        if (m_header)
+            m_header = false;
+        else
+            ++m_records;
+        if (m_buffer.size() >= kFlushAt)
+            Flush();
+    }
+
+    void Flush()
+    {
+        if (!m_write(m_buffer))
+            throw WriteFailed{};
+        m_buffer.clear();
+        if (m_options.written)
+            m_options.written(m_records);
+    }
+
+private:
+    static constexpr size_t kFlushAt = 1 << 20;
+    const std::function<bool(std::string_view bytes)>& m_write;
+    const CsvOptions& m_options;
+    std::string m_buffer;
+    size_t m_records = 0;
+    bool m_header = true;
+};
+
 } // namespace
 
 void ForEachDataSetLine(TTarnClientDataSet& dataSet, const std::function<void(const AnsiString&)>& line,
@@ -46,41 +148,10 @@ void ForEachDataSetLine(TTarnClientDataSet& dataSet, const std::function<void(co
 {
     if (!dataSet.Active())
         dataSet.Open();
-    const int count = dataSet.FieldCount();
-    AnsiString text;
-    AnsiString scratch;
-    const auto deliver = [&] {
-        if (options.utf8) {
-            scratch = AnsiToUtf8(text);
-            line(scratch);
-        } else {
-            line(text);
-        }
-    };
-    for (int i = 0; i < count; ++i) {
-        if (i > 0)
-            text.push_back(';');
-        const size_t begin = text.size();
-        text += dataSet.Fields(i).FieldName();
-        if (options.quote)
-            QuotePieceFrom(text, begin, scratch);
-    }
-    deliver();
-    std::vector<const TField*> fields;
-    for (int i = 0; i < count; ++i)
-        fields.push_back(&dataSet.Fields(i));
-    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) {
-        text.clear();
-        for (int i = 0; i < count; ++i) {
-            if (i > 0)
-                text.push_back(';');
-            const size_t begin = text.size();
-            fields[static_cast<size_t>(i)]->AppendText(text);
-            if (options.quote)
-                QuotePieceFrom(text, begin, scratch);
-        }
-        deliver();
-    }
+    CsvLineBuilder builder(dataSet, options);
+    line(builder.Header());
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
+        line(builder.Record());
 }
 
 std::unique_ptr<std::vector<AnsiString>> DataSetToStrings(TTarnClientDataSet& dataSet,
@@ -160,11 +231,6 @@ mode_t NewFileMode()
     return 0666 & ~mask;
 }
 
-// Raised out of the line loop when the output refuses bytes.
-struct WriteFailed
-{
-};
-
 EMirvaneError ReadError(const std::exception& e)
 {
     return EMirvaneError(Ansi("Erreur à la lecture des données : ") + ExceptionMessage(e));
@@ -180,39 +246,34 @@ EMirvaneError WriteError()
 void WriteDataSetCsv(TTarnClientDataSet& dataSet, const std::function<bool(std::string_view bytes)>& write,
                      const CsvOptions& options)
 {
-    constexpr size_t kFlushAt = 1 << 20;
-    std::string buffer;
-    buffer.reserve(kFlushAt + 4096);
-    if (options.utf8 && options.bom)
-        buffer += "\xEF\xBB\xBF";
-    size_t records = 0;
-    bool header = true;
-    const auto flush = [&] {
-        if (!write(buffer))
-            throw WriteFailed{};
-        buffer.clear();
-        if (options.written)
-            options.written(records);
-    };
+    CsvBytes bytes(write, options);
     try {
         ForEachDataSetLine(
-            dataSet,
-            [&](const AnsiString& line) {
-                buffer += line;
-                buffer += "\r\n";
-                if (header)
-                    header = false;
-                else
-                    ++records;
-                if (buffer.size() >= kFlushAt)
-                    flush();
-            },
-            options);
-        flush();
+            dataSet, [&](const AnsiString& line) { bytes.Line(line); }, options);
+        bytes.Flush();
     } catch (const WriteFailed&) {
         throw WriteError();
     } catch (const std::exception& e) {
         throw ReadError(e);
+    }
+}
+
+void StreamQueryCsv(TTarnClientDataSet& dataSet, const AnsiString& sql,
+                    const std::function<bool(std::string_view bytes)>& write, const CsvOptions& options)
+{
+    CsvBytes bytes(write, options);
+    std::optional<CsvLineBuilder> builder;
+    try {
+        dataSet.ForEachRecord(
+            sql,
+            [&] {
+                builder.emplace(dataSet, options);
+                bytes.Line(builder->Header());
+            },
+            [&] { bytes.Line(builder->Record()); });
+        bytes.Flush();
+    } catch (const WriteFailed&) {
+        throw WriteError();
     }
 }
 

@@ -46,6 +46,15 @@ std::unique_ptr<std::vector<AnsiString>> DataSetToStrings(TTarnClientDataSet& da
 void WriteDataSetCsv(TTarnClientDataSet& dataSet, const std::function<bool(std::string_view bytes)>& write,
                      const CsvOptions& options = {});
 
+// The CSV text of `sql`'s answer, as WriteDataSetCsv writes it for the
+// result set opened on `sql`, byte for byte; but each record's line is made
+// and written as the record is read, so memory does not grow with the answer
+// (ForEachRecord). Errors of the query reach the caller unchanged, and so do
+// exceptions from `write`; `write` answering false raises "Erreur d'écriture
+// dans le flux". On an error the bytes handed to `write` so far stay written.
+void StreamQueryCsv(TTarnClientDataSet& dataSet, const AnsiString& sql,
+                    const std::function<bool(std::string_view bytes)>& write, const CsvOptions& options = {});
+
 // Writes the lines, each followed by CR LF, to `fileName` (replaced when it
 // exists). The lines go to a temporary file beside it that takes its name only
 // when everything was written, so a failed export leaves the target as it was.

@@ -103,6 +103,12 @@ AnsiString FbClientLibrary::StatusText(const ISC_STATUS* status) const
     return text;
 }
 
+EDatabaseError FbClientLibrary::CancelledError() const
+{
+    const ISC_STATUS status[] = {isc_arg_gds, isc_cancelled, isc_arg_end};
+    return EDatabaseError(StatusText(status), isc_cancelled);
+}
+
 void FbClientLibrary::Check(const ISC_STATUS* status) const
 {
     if (status[0] == 1 && status[1] != 0)
@@ -150,17 +156,6 @@ bool FbDatabase::Cancel(FbCancelMode mode) noexcept
     const auto option =
         static_cast<ISC_USHORT>(mode == FbCancelMode::Abort ? fb_cancel_abort : fb_cancel_raise);
     return m_api->cancel_operation(status, &handle, option) == 0;
-}
-
-void FbDatabase::ClearCancel() noexcept
-{
-    if (!m_handle)
-        return;
-    // Disabling drops a pending cancel request; enabling again restores the
-    // default.
-    ISC_STATUS_ARRAY status{};
-    m_api->cancel_operation(status, &m_handle, fb_cancel_disable);
-    m_api->cancel_operation(status, &m_handle, fb_cancel_enable);
 }
 
 // ---- FbTransaction ----

@@ -62,6 +62,8 @@ struct FbClientLibrary
     void Check(const ISC_STATUS* status) const;
     // The message lines of a status vector, joined by line feeds.
     AnsiString StatusText(const ISC_STATUS* status) const;
+    // The error of a cancelled operation, as the library words it.
+    EDatabaseError CancelledError() const;
 };
 
 enum class FbIsolation { ReadCommitted, RepeatableRead, DirtyRead };
@@ -113,19 +115,15 @@ public:
     // by one thread at a time, except for this call: while one thread waits
     // in a call of this attachment (prepare, execute, fetch, blob read),
     // another thread may call Cancel to stop it through the client library's
-    // fb_cancel_operation. It never throws and answers false when the
-    // library refused (nothing running, attachment gone). Nothing else of
-    // this object may be used from the other thread, and the object must
-    // outlive the call (TSQLConnection::CancelOperation takes care of that).
-    // Not for a signal handler (the client library takes locks): let the
-    // handler wake a thread that calls it. A Raise that arrives when no call
-    // is running may be kept by the engine for the next call of the
-    // attachment; cancel only while a statement runs.
+    // fb_cancel_operation. It never throws. The library takes a Raise only
+    // while another thread is inside one of its calls on this attachment
+    // and answers "nothing to cancel" (false here) between two calls; so a
+    // canceller also needs a mark of its own that the running thread checks
+    // between calls (TSQLConnection::CancelOperation does both). Nothing else
+    // of this object may be used from the other thread, and the object must
+    // outlive the call. Not for a signal handler (the client library takes
+    // locks): let the handler wake a thread that calls it.
     bool Cancel(FbCancelMode mode = FbCancelMode::Raise) noexcept;
-    // Forgets a Raise that found no call running (it would stop the next
-    // call of the attachment instead). Called by the thread that uses the
-    // attachment, once the cancelled work has ended.
-    void ClearCancel() noexcept;
 
 private:
     const FbClientLibrary* m_api;

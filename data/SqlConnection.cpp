@@ -139,13 +139,35 @@ void TSQLConnection::Close()
 bool TSQLConnection::CancelOperation(bool cutLink)
 {
     const std::lock_guard lock(m_cancelMutex);
-    return m_database && m_database->Cancel(cutLink ? FbCancelMode::Abort : FbCancelMode::Raise);
+    if (!m_statementRunning || !m_database)
+        return false;
+    m_cancelRequested.store(true);
+    // Between two calls the library answers "nothing to cancel": the mark
+    // above stops the statement then.
+    m_database->Cancel(FbCancelMode::Raise);
+    if (cutLink)
+        m_database->Cancel(FbCancelMode::Abort);
+    return true;
 }
 
-void TSQLConnection::ClearCancel()
+void TSQLConnection::StatementStarted()
 {
-    if (m_database)
-        m_database->ClearCancel();
+    const std::lock_guard lock(m_cancelMutex);
+    m_statementRunning = true;
+    m_cancelRequested.store(false);
+}
+
+void TSQLConnection::StatementEnded()
+{
+    const std::lock_guard lock(m_cancelMutex);
+    m_statementRunning = false;
+    m_cancelRequested.store(false);
+}
+
+void TSQLConnection::ThrowIfCancelled() const
+{
+    if (m_cancelRequested.load(std::memory_order_relaxed) && m_database)
+        throw m_database->Api().CancelledError();
 }
 
 bool TSQLConnection::InTransaction() const
@@ -237,9 +259,16 @@ void TSQLQuery::RunStatement(const AnsiString& sql, const std::function<void(FbS
         TSQLQuery* query;
         ~Closing() { connection->QueryClosed(query); }
     } closing{connection, this};
+    connection->StatementStarted();
+    struct Ending
+    {
+        TSQLConnection* connection;
+        ~Ending() { connection->StatementEnded(); }
+    } ending{connection};
     connection->InTransaction([&](FbTransaction& transaction) {
         FbStatement statement(*connection->m_database, transaction);
         statement.Prepare(sql);
+        connection->ThrowIfCancelled();
         work(statement);
         statement.CloseCursor();
     });
@@ -256,8 +285,11 @@ void TSQLQuery::OpenAndFetchAll(const AnsiString& sql, TRowSink& sink)
         sink.Describe(statement, m_blobLimit);
         if (AfterOpen)
             AfterOpen(statement);
-        while (statement.Fetch())
+        TSQLConnection& connection = *m_connection;
+        while (statement.Fetch()) {
+            connection.ThrowIfCancelled();
             sink.Row(statement);
+        }
     });
 }
 

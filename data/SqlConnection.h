@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -81,21 +82,22 @@ public:
     bool InTransaction() const;
 
     // Stops the statement that another thread is running on this connection
-    // (prepare, execute, fetch or blob read) through the client library: that
-    // thread's call then fails with an EDatabaseError whose Cancelled() is
-    // true, and the query's transaction is rolled back. With `cutLink` the
-    // link to the server is closed instead (for a link that stopped
-    // answering: the waiting call fails with a network error and the
-    // connection must be closed and opened again). Safe from any thread at
-    // any time: it does nothing (false) when no database is attached, and
-    // Open and Close wait for it. Not for a signal handler. Call it only
-    // while a statement runs (a cancel that finds nothing running may stop
-    // the next call instead).
+    // through the client library (fb_cancel_operation). The running thread's
+    // query then fails with an EDatabaseError whose Cancelled() is true
+    // (inside a call of the client library, or at the latest before the
+    // next row is read), and the query's transaction is rolled back. With
+    // `cutLink` the link to the server is closed as well (for a link that
+    // stopped answering: a call waiting on it fails with a network error,
+    // and the connection must be closed and opened again).
+    // Safe from any thread at any time; not from a signal handler (wake a
+    // thread that calls it). Answers false, and does nothing, when no
+    // statement is running, so a late cancel never stops the next query.
+    // The client library refuses a cancel that falls between two of its
+    // calls; the running thread sees the request before its next call, but
+    // a long call that starts just then (prepare, execute, a blob) may only
+    // stop on a later CancelOperation: a canceller repeats it (every 100 ms
+    // or so) until the running thread has finished.
     bool CancelOperation(bool cutLink = false);
-    // Forgets a cancel that arrived after the statement had ended, so that it
-    // cannot stop the next statement. For the thread that runs the queries,
-    // after a cancelled run.
-    void ClearCancel();
 
     // The driver's options read from the parameter list.
     FbConnectOptions ConnectOptions() const;
@@ -112,9 +114,20 @@ private:
     // it by commit (or commit retaining), or by rollback when `work` throws.
     void InTransaction(const std::function<void(FbTransaction&)>& work);
 
+    // Around each statement of a query: marks it running, and at the end
+    // clears the mark and any cancel request.
+    void StatementStarted();
+    void StatementEnded();
+    // Raises the cancelled error when CancelOperation was called during the
+    // running statement.
+    void ThrowIfCancelled() const;
+
     TParamList m_params;
-    // Guards m_database being made or released against CancelOperation.
+    // Guards m_database being made or released, and the running mark,
+    // against CancelOperation.
     std::mutex m_cancelMutex;
+    bool m_statementRunning = false;
+    std::atomic<bool> m_cancelRequested{false};
     std::unique_ptr<FbDatabase> m_database;
     std::unique_ptr<FbTransaction> m_retained; // kept open under CommitRetain
     std::vector<TSQLQuery*> m_queries;

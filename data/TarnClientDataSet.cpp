@@ -237,6 +237,45 @@ private:
     bool m_trimChar = false;
 };
 
+// Keeps only the record just read: each row replaces the one before it.
+class TRecordStreamer : public TRowSink
+{
+public:
+    TRecordStreamer(TTarnClientDataSet& dataSet, const std::function<void()>& columns,
+                    const std::function<void()>& record)
+        : m_dataSet(dataSet), m_loader(dataSet), m_columns(columns), m_record(record)
+    {}
+
+    void Describe(FbStatement& statement, long long blobLimit) override
+    {
+        m_loader.Describe(statement, blobLimit);
+        m_dataSet.m_active = true;
+        m_dataSet.m_row = 0;
+        m_dataSet.m_eof = true;
+        m_columns();
+    }
+
+    void Row(FbStatement& statement) override
+    {
+        for (const auto& column : m_dataSet.m_columns)
+            column->ClearValues();
+        m_dataSet.m_rowCount = 0;
+        m_loader.Row(statement);
+        m_dataSet.m_eof = false;
+        m_record();
+        ++m_records;
+        if ((m_records & 4095) == 0 && m_dataSet.OnFetchProgress)
+            m_dataSet.OnFetchProgress(m_records);
+    }
+
+private:
+    TTarnClientDataSet& m_dataSet;
+    TColumnLoader m_loader;
+    const std::function<void()>& m_columns;
+    const std::function<void()>& m_record;
+    size_t m_records = 0;
+};
+
 // ---- TColumnData ----
 
 void TColumnData::PushWideEnd(uint64_t end)
@@ -548,6 +587,24 @@ void TTarnClientDataSet::InternalOpen()
         // pages back rather than keep them for the life of the answer.
         malloc_trim(0);
 #endif
+    });
+}
+
+void TTarnClientDataSet::ForEachRecord(const AnsiString& sql, const std::function<void()>& columns,
+                                       const std::function<void()>& record)
+{
+    ResetQuery();
+    m_commandText = sql;
+    Guarded([&] {
+        CheckCommand();
+        TRecordStreamer streamer(*this, columns, record);
+        try {
+            m_queries.back()->OpenAndFetchAll(m_commandText, streamer);
+        } catch (...) {
+            ClearData();
+            throw;
+        }
+        ClearData();
     });
 }
 

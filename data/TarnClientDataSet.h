@@ -58,6 +58,15 @@ public:
         const uint64_t begin = row == 0 ? 0 : End(row - 1);
         return std::string_view(text.data() + begin, End(row) - begin);
     }
+    // Drops every row's value (the buffers keep their room).
+    void ClearValues()
+    {
+        fixed.clear();
+        text.clear();
+        nullBits.clear();
+        m_ends.clear();
+        m_wideEnds.clear();
+    }
     // Ends the current row's text at the text's present size.
     void PushTextEnd()
     {
@@ -174,6 +183,15 @@ public:
     TTarnClientDataSet* AsObject() override { return this; }
 
     void Open();
+    // Runs `sql` and hands its answer over one record at a time instead of
+    // keeping it: `columns` is called once the fields are known (no record
+    // yet), then `record` after each record read, which is then the result
+    // set's only record, current. Memory does not grow with the number of
+    // records. OnFetchProgress is called as for Open. Errors of the query
+    // and of the callbacks go to the caller; the result set is closed
+    // afterwards in every case.
+    void ForEachRecord(const AnsiString& sql, const std::function<void()>& columns,
+                       const std::function<void()>& record);
     void Close();
     bool Active() const { return m_active; }
     void SetActive(bool value);
@@ -228,6 +246,7 @@ public:
 private:
     friend class TField;
     friend class TColumnLoader;
+    friend class TRecordStreamer;
 
     void InternalOpen();
     void FetchAll();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -265,6 +266,74 @@ private:
     std::vector<int> m_sockets;
     std::vector<std::thread> m_threads;
 };
+
+// A procedure that suspends `n` rows, far more than a test reads.
+constexpr const char* kCountingProcedure = "SET TERM ^;\n"
+                                           "CREATE PROCEDURE COUNTING (N INTEGER) RETURNS (I INTEGER) AS\n"
+                                           "BEGIN\n"
+                                           "  I = 0;\n"
+                                           "  WHILE (I < N) DO BEGIN I = I + 1; SUSPEND; END\n"
+                                           "END^\n"
+                                           "SET TERM ;^\n";
+
+// Another thread cancels the running statement, as a canceller does:
+// repeatedly until the statement has ended. Both a statement that hands over
+// rows one call at a time and one that works inside a single long call (an
+// aggregate over the whole procedure) end as cancelled; the connection then
+// serves the next query, and a cancel with nothing running does nothing.
+void CheckCancelFromAnotherThread(FirebirdTestDb& db)
+{
+    db.Run(kCountingProcedure);
+    auto connection = db.NewConnection();
+    connection->KeepConnection = true;
+    EXPECT_FALSE(connection->CancelOperation()) << "nothing attached";
+
+    for (const char* sql :
+         {"SELECT I FROM COUNTING(2000000000)", "SELECT COUNT(*) FROM COUNTING(2000000000)"}) {
+        SCOPED_TRACE(sql);
+        std::atomic<bool> done{false};
+        std::atomic<int> accepted{0};
+        std::thread canceller([&] {
+            while (!done.load()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (connection->CancelOperation())
+                    ++accepted;
+            }
+        });
+        TTarnClientDataSet ds(nullptr, connection.get());
+        bool cancelled = false;
+        try {
+            ds.OpenSQL(sql);
+        } catch (const EDatabaseError& e) {
+            cancelled = e.Cancelled();
+            EXPECT_TRUE(cancelled) << e.Message();
+            EXPECT_EQ(e.Message(), "operation was cancelled");
+        }
+        done.store(true);
+        canceller.join();
+        EXPECT_TRUE(cancelled);
+        EXPECT_GE(accepted.load(), 1);
+        EXPECT_FALSE(ds.Active());
+        EXPECT_EQ(ds.RecordCount(), 0);
+        EXPECT_TRUE(connection->Connected());
+        EXPECT_FALSE(connection->CancelOperation()) << "nothing running";
+        EXPECT_EQ(Value(*connection, "SELECT COUNT(*) FROM COUNTING(3)"), "3");
+    }
+}
+
+TEST(SqlConnection, AnotherThreadCancelsTheRunningStatementEmbedded)
+{
+    auto db = FirebirdTestDb::Embedded();
+    CheckCancelFromAnotherThread(*db);
+}
+
+TEST(SqlConnection, AnotherThreadCancelsTheRunningStatementOnTheServer)
+{
+    auto db = FirebirdTestDb::OnServer();
+    if (!db)
+        GTEST_SKIP() << FirebirdTestDb::ServerSkipReason();
+    CheckCancelFromAnotherThread(*db);
+}
 
 int ServerPort()
 {
