@@ -3,8 +3,8 @@
 // the longest gap between two turns of the event loop from the click to the
 // report window on screen, the time to get there, and how long "Annuler"
 // takes to give the window back, during the fetch, during a statement that
-// returns no row yet, and during the writing of a CSV file (whose target must
-// stay untouched). The databases are kept in /tmp/selectsql-bench-report.
+// returns no row yet, and during the writing of a CSV file of three times the
+// rows (whose target must stay untouched). The databases are kept in /tmp/selectsql-bench-report.
 //
 //     bench_window [rows]        (1,000,000 rows by default)
 #include "BenchDatabase.h"
@@ -145,7 +145,14 @@ void MeasureCancel(const char* what, TFormSelectSQL& form, QPushButton* button,
     size_t countAtClick = 0;
     GapWatch gaps;
     gaps.Start();
+    bool finished = false;
     ClickAndWatch(button, [&] {
+        // A run that ended before it could be cancelled shows its result.
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            finished = true;
+            modal->close();
+            return;
+        }
         TFormQueryProgress* progress = ProgressWindow();
         if (!clicked && progress && ready(*progress)) {
             clicked = true;
@@ -155,6 +162,10 @@ void MeasureCancel(const char* what, TFormSelectSQL& form, QPushButton* button,
         }
     });
     const double backMs = clicked ? static_cast<double>(clock.nsecsElapsed()) / 1e6 : -1;
+    if (finished && !clicked) {
+        std::printf("    %s: ended before the progress window could be used\n", what);
+        return;
+    }
     std::printf("    Annuler %s (at %zu records): the window usable again after %.0f ms (controls %s),"
                 " longest gap %.1f ms\n",
                 what, countAtClick, backMs, form.Memo1->isEnabled() ? "enabled" : "DISABLED", gaps.StopMs());
@@ -200,9 +211,12 @@ int main(int argc, char** argv)
             file.write("untouched\r\n");
         }
         dialogs.path = target;
-        form.Memo1->setPlainText(QString::fromLatin1(kReportQuery));
+        // Three times the table, so that writing the file lasts past the
+        // progress window's delay.
+        form.Memo1->setPlainText(QStringLiteral("SELECT A.ID, A.NOM, A.VILLE, A.MONTANT, A.JOUR, A.CODE, B.K"
+                                                " FROM R A, (SELECT FIRST 3 ID AS K FROM R) B"));
         MeasureCancel("while the CSV file is written", form, form.ButtonExportCSv,
-                      [&](TFormQueryProgress& p) { return dialogs.asked && CountShown(p) > 0; });
+                      [&](TFormQueryProgress&) { return dialogs.asked; });
         QFile file(target);
         file.open(QIODevice::ReadOnly);
         std::printf("    the CSV target after the cancel: %s; temporary files left beside it: %lld\n",
