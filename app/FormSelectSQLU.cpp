@@ -231,7 +231,7 @@ void TFormSelectSQL::ButtonSelectClick(QObject* sender)
             dataSet.OpenSQL(sql);
             work.SetCount(static_cast<size_t>(dataSet.RecordCount()));
             if (report)
-                text = RenderDataSet(dataSet);
+                text = RenderDataSet(dataSet, [&work] { work.CheckCancelled(); });
         },
         CancelHook(dataSet.Connection()));
     dataSet.OnFetchProgress = nullptr;

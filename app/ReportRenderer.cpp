@@ -40,7 +40,7 @@ AnsiString RecordCountLine(long long count)
     return "Nombre d'enregistrements : " + std::to_string(count);
 }
 
-ReportLayout MeasureDataSet(TTarnClientDataSet& dataSet)
+ReportLayout MeasureDataSet(TTarnClientDataSet& dataSet, const std::function<void()>& checkpoint)
 {
     ReportLayout layout;
     const int fieldCount = dataSet.FieldCount();
@@ -64,6 +64,8 @@ ReportLayout MeasureDataSet(TTarnClientDataSet& dataSet)
             layout.widths[f] = std::max(layout.widths[f], cell.size());
         }
         ++layout.records;
+        if (checkpoint && (layout.records & 4095) == 0)
+            checkpoint();
         dataSet.Next();
     }
     for (size_t& width : layout.widths) {
@@ -109,13 +111,20 @@ void WriteReportLines(TTarnClientDataSet& dataSet, const ReportLayout& layout, A
     flush(out);
 }
 
-ReportText RenderDataSet(TTarnClientDataSet& dataSet)
+ReportText RenderDataSet(TTarnClientDataSet& dataSet, const std::function<void()>& checkpoint)
 {
-    ReportLayout layout = MeasureDataSet(dataSet);
+    ReportLayout layout = MeasureDataSet(dataSet, checkpoint);
     ReportText report;
     report.text.reserve((layout.lineWidth + 1) * (layout.records + 3) + 48);
+    // The whole text is kept: past its first piece, every line reaches the
+    // checkpoint.
     WriteReportLines(
-        dataSet, layout, report.text, [](AnsiString&) {}, SIZE_MAX);
+        dataSet, layout, report.text,
+        [&checkpoint](AnsiString&) {
+            if (checkpoint)
+                checkpoint();
+        },
+        checkpoint ? size_t(1) << 16 : SIZE_MAX);
     report.widths = std::move(layout.widths);
     report.lineWidth = layout.lineWidth;
     return report;

@@ -33,7 +33,10 @@ struct ReportText
 // Columns are never cut: a column wider than 65535 characters (beyond the
 // 16-bit widths of PadLeftTo and PadRightTo) is aligned by the same rule at
 // its full width.
-ReportText RenderDataSet(TTarnClientDataSet& dataSet);
+//
+// `checkpoint`, when set, is called now and then (every few thousand records
+// or so) by the thread that renders; it may throw to stop the rendering.
+ReportText RenderDataSet(TTarnClientDataSet& dataSet, const std::function<void()>& checkpoint = {});
 
 // The same report made in two steps, for writing a large one as a stream:
 // the column widths (a pass over every record), then the lines.
@@ -43,7 +46,7 @@ struct ReportLayout
     size_t lineWidth = 0;
     size_t records = 0;
 };
-ReportLayout MeasureDataSet(TTarnClientDataSet& dataSet);
+ReportLayout MeasureDataSet(TTarnClientDataSet& dataSet, const std::function<void()>& checkpoint = {});
 // Appends the report lines of RenderDataSet to `buffer`, byte for byte; after
 // each line `flush` is called when the buffer holds `flushAt` bytes or more
 // (it may empty the buffer, or keep it to gather the whole text).

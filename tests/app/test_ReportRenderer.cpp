@@ -169,3 +169,32 @@ TEST(ReportAlignment, WindowWidthAndCountLine)
     EXPECT_EQ(ReportWindowWidth(10, size_t(1) << 40), (1 << 24) - 1) << "held to the largest window";
     EXPECT_EQ(RecordCountLine(1234567), "Nombre d'enregistrements : 1234567");
 }
+
+TEST_F(ReportRenderer, ACheckpointSeesTheRenderingAndMayStopIt)
+{
+    // Enough records for both passes to reach the checkpoint.
+    const std::string sql = "SELECT a.RDB$TYPE, b.RDB$TYPE_NAME FROM RDB$TYPES a, (SELECT FIRST 40 "
+                            "RDB$TYPE_NAME FROM RDB$TYPES) b";
+    const ReportText plain = Render(sql);
+    int calls = 0;
+    m_dataSet->OpenSQL(sql);
+    const ReportText checked = RenderDataSet(*m_dataSet, [&calls] { ++calls; });
+    EXPECT_EQ(checked.text, plain.text);
+    EXPECT_EQ(checked.widths, plain.widths);
+    EXPECT_EQ(checked.lineWidth, plain.lineWidth);
+    EXPECT_GE(calls, 2);
+
+    struct Stop
+    {
+    };
+    for (int stopAt : {1, calls}) {
+        SCOPED_TRACE(stopAt);
+        int seen = 0;
+        EXPECT_THROW(RenderDataSet(*m_dataSet,
+                                   [&] {
+                                       if (++seen == stopAt)
+                                           throw Stop();
+                                   }),
+                     Stop);
+    }
+}
