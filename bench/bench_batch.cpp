@@ -5,15 +5,18 @@
 // report against the CSV and at 5,000,000 rows, and how long the tool takes
 // to end after SIGINT in the middle of an export.
 //
-// Uses the data of bench_data (made once in /tmp/selectsql-bench) through the
-// embedded engine; larger answers repeat the 1,000,000 rows with UNION ALL.
+// Uses the data of bench_data (made once in /tmp/selectsql-bench), copied into
+// a folder of this run's own (the embedded engine gives a file to one process
+// at a time), through the embedded engine; larger answers repeat the
+// 1,000,000 rows with UNION ALL.
 //
 //     bench_batch                 all the measures
-//     bench_batch discard SQL     (a child) fetches SQL's answer and drops it
+//     bench_batch discard SQL DB  (a child) fetches SQL's answer from DB and drops it
 #include "BenchData.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -31,7 +34,9 @@ namespace {
 
 using namespace bench;
 
-const std::string kWork = std::string(kCacheFolder) + "/batch";
+// This run's folder: its copy of the data, settings, answers.
+std::string g_work;
+std::string g_data;
 
 std::string RepeatedSql(int times)
 {
@@ -62,10 +67,11 @@ Run RunProcess(const std::vector<std::string>& args, const std::function<void(pi
     for (std::string& a : copy)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::fflush(nullptr);
     const double start = Now();
     const pid_t child = fork();
     if (child == 0) {
-        setenv("XDG_CONFIG_HOME", (kWork + "/config").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (g_work + "/config").c_str(), 1);
         setenv("LC_ALL", "fr_FR.UTF-8", 1);
         freopen("/dev/null", "w", stdout);
         execv(argv[0], argv.data());
@@ -110,12 +116,12 @@ std::string g_self;
 
 std::vector<std::string> Batch(const std::string& sql, const char* output, const std::string& target)
 {
-    return {g_batch, "--ini-folder", kWork, "--query", sql, output, target};
+    return {g_batch, "--ini-folder", g_work, "--query", sql, output, target};
 }
 
 std::vector<std::string> Discard(const std::string& sql)
 {
-    return {g_self, "discard", sql};
+    return {g_self, "discard", sql, g_data};
 }
 
 // A and B in turn, three times each; the medians and the median of the
@@ -155,10 +161,10 @@ Figures Single(const char* what, const std::vector<std::string>& command)
 
 void WriteSettings()
 {
-    QDir().mkpath(QString::fromStdString(kWork + "/config"));
-    QFile ini(QString::fromStdString(kWork + "/Mirvane.ini"));
+    QDir().mkpath(QString::fromStdString(g_work + "/config"));
+    QFile ini(QString::fromStdString(g_work + "/Mirvane.ini"));
     ini.open(QIODevice::WriteOnly);
-    ini.write((std::string("[General]\r\nBaseName=") + kCacheFile +
+    ini.write((std::string("[General]\r\nBaseName=") + g_data +
                "\r\nBaseServer=\r\nUserName=SYSDBA\r\nPassword=masterkey\r\n")
                   .c_str());
 }
@@ -166,7 +172,7 @@ void WriteSettings()
 int DiscardMain(const char* sql)
 {
     FbConnectOptions options;
-    options.database = kCacheFile;
+    options.database = g_data;
     options.user = "SYSDBA";
     options.password = "masterkey";
     return PlainFetch(options, sql) > 0 ? 0 : 1;
@@ -178,14 +184,21 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     try {
-        if (argc == 3 && std::string(argv[1]) == "discard")
+        if (argc == 4 && std::string(argv[1]) == "discard") {
+            g_data = argv[3];
             return DiscardMain(argv[2]);
+        }
         g_self = QCoreApplication::applicationFilePath().toStdString();
         g_batch = (QCoreApplication::applicationDirPath() + "/../app/selectsql-batch").toStdString();
         MakeData();
+        QTemporaryDir work(QStringLiteral("/tmp/selectsql-bench-batch-XXXXXX"));
+        g_work = work.path().toStdString();
+        g_data = g_work + "/bench.fdb";
+        if (!QFile::copy(kCacheFile, QString::fromStdString(g_data)))
+            throw EMirvaneError("cannot copy the data to " + g_data);
         WriteSettings();
-        const std::string csv = kWork + "/answer.csv";
-        const std::string report = kWork + "/answer.txt";
+        const std::string csv = g_work + "/answer.csv";
+        const std::string report = g_work + "/answer.txt";
         std::printf("embedded engine; each figure the median of 3 runs; A and B run in turn\n");
 
         Figures csv1, csv3, report1, report5;
