@@ -62,8 +62,11 @@ appstreamcli validate --no-net "$ROOTFS/usr/share/metainfo/$APP_ID.metainfo.xml"
 
 step "lintian"
 # Root gets a notice from lintian; the tags are what matter.
-lintian --fail-on error --display-level '>=info' --tag-display-limit 0 "$DEB" 2>&1 |
-    grep -v 'running with root privileges' | tee "$WORK/lintian" || true
+lintian_status=0
+lintian --fail-on error --display-level '>=info' --tag-display-limit 0 "$DEB" >"$WORK/lintian" 2>&1 ||
+    lintian_status=$?
+grep -v 'running with root privileges' "$WORK/lintian" || true
+[ "$lintian_status" = 0 ] || fail "lintian ended with status $lintian_status"
 if grep -q '^E:' "$WORK/lintian"; then fail "lintian errors"; fi
 
 step "programs of the unpacked package"
