@@ -11,6 +11,12 @@ umask 022
 
 BUILD_DIR="${PACKAGE_BUILD_DIR:-build-package}"
 case "$BUILD_DIR" in /*) ;; *) BUILD_DIR="$ROOT/$BUILD_DIR" ;; esac
+BUILD_DIR="$(realpath -m "$BUILD_DIR")"
+# The folder is emptied first: never the checkout itself or a folder holding it.
+if [[ "$ROOT/" == "$BUILD_DIR/"* ]]; then
+    echo "package.sh: $BUILD_DIR holds the checkout; give another PACKAGE_BUILD_DIR" >&2
+    exit 1
+fi
 PACKAGE=selectsql
 VERSION="$(dpkg-parsechangelog -l dist/debian/changelog -S Version)"
 ARCH="$(dpkg-architecture -q DEB_HOST_ARCH)"
