@@ -10,7 +10,8 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     firebird3.0-server-core firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
     poppler-utils
-    clang libclang-rt-14-dev
+    clang clang-format libclang-rt-14-dev
+    dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db
 )
 
 missing=()
