@@ -264,13 +264,19 @@ void StreamQueryCsv(TTarnClientDataSet& dataSet, const AnsiString& sql,
     CsvBytes bytes(write, options);
     std::optional<CsvLineBuilder> builder;
     try {
-        dataSet.ForEachRecord(
-            sql,
-            [&] {
-                builder.emplace(dataSet, options);
+        // The lines are made and written on a thread of their own while the
+        // next records are read.
+        dataSet.ForEachPart(
+            sql, 4095,
+            [&](TTarnClientDataSet& part) {
+                builder.emplace(part, options);
                 bytes.Line(builder->Header());
             },
-            [&] { bytes.Line(builder->Record()); });
+            [&](TTarnClientDataSet& part) {
+                for (; !part.Eof(); part.Next())
+                    bytes.Line(builder->Record());
+            },
+            true);
         bytes.Flush();
     } catch (const WriteFailed&) {
         throw WriteError();

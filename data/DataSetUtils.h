@@ -48,10 +48,12 @@ void WriteDataSetCsv(TTarnClientDataSet& dataSet, const std::function<bool(std::
 
 // The CSV text of `sql`'s answer, as WriteDataSetCsv writes it for the
 // result set opened on `sql`, byte for byte; but each record's line is made
-// and written as the record is read, so memory does not grow with the answer
-// (ForEachRecord). Errors of the query reach the caller unchanged, and so do
-// exceptions from `write`; `write` answering false raises "Erreur d'écriture
-// dans le flux". On an error the bytes handed to `write` so far stay written.
+// and written as the records are read, so memory does not grow with the
+// answer (ForEachPart). `write` and options.written are called on a thread of
+// their own, one call at a time, while the next records are read. Errors of
+// the query reach the caller unchanged, and so do exceptions from `write`;
+// `write` answering false raises "Erreur d'écriture dans le flux". On an
+// error the bytes handed to `write` so far stay written.
 void StreamQueryCsv(TTarnClientDataSet& dataSet, const AnsiString& sql,
                     const std::function<bool(std::string_view bytes)>& write, const CsvOptions& options = {});
 

@@ -14,8 +14,13 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 bool NetworkErrorDetection = false;
 
@@ -237,43 +242,146 @@ private:
     bool m_trimChar = false;
 };
 
-// Keeps only the record just read: each row replaces the one before it.
-class TRecordStreamer : public TRowSink
+// Hands an answer over in parts: the rows are loaded into the reading result
+// set's columns, and every full part is swapped (the column contents, so no
+// pointer changes) into a second result set of the same fields, which the
+// part callback reads, on a thread of its own when concurrent.
+class TPartStreamer : public TRowSink
 {
 public:
-    TRecordStreamer(TTarnClientDataSet& dataSet, const std::function<void()>& columns,
-                    const std::function<void()>& record)
-        : m_dataSet(dataSet), m_loader(dataSet), m_columns(columns), m_record(record)
+    TPartStreamer(TTarnClientDataSet& dataSet, size_t partSize,
+                  const std::function<void(TTarnClientDataSet&)>& columns,
+                  const std::function<void(TTarnClientDataSet&)>& part, bool concurrent)
+        : m_dataSet(dataSet), m_loader(dataSet), m_partSize(partSize), m_columns(columns), m_part(part),
+          m_concurrent(concurrent)
     {}
+    ~TPartStreamer() { StopWorker(); }
+    TPartStreamer(const TPartStreamer&) = delete;
+    TPartStreamer& operator=(const TPartStreamer&) = delete;
 
     void Describe(FbStatement& statement, long long blobLimit) override
     {
         m_loader.Describe(statement, blobLimit);
         m_dataSet.m_active = true;
-        m_dataSet.m_row = 0;
-        m_dataSet.m_eof = true;
-        m_columns();
+        for (const auto& column : m_dataSet.m_columns) {
+            auto copy = std::make_unique<TColumnData>();
+            copy->type = column->type;
+            copy->scale = column->scale;
+            copy->elementSize = column->elementSize;
+            m_reader.m_columns.push_back(std::move(copy));
+        }
+        m_reader.m_fields = m_dataSet.m_fields;
+        for (size_t i = 0; i < m_reader.m_fields.size(); ++i) {
+            m_reader.m_fields[i].m_data = m_reader.m_columns[i].get();
+            m_reader.m_fields[i].m_owner = &m_reader;
+        }
+        m_reader.m_active = true;
+        m_columns(m_reader);
+        if (m_concurrent)
+            m_worker = std::thread([this] { Work(); });
     }
 
     void Row(FbStatement& statement) override
     {
-        for (const auto& column : m_dataSet.m_columns)
-            column->ClearValues();
-        m_dataSet.m_rowCount = 0;
         m_loader.Row(statement);
-        m_dataSet.m_eof = false;
-        m_record();
         ++m_records;
         if ((m_records & 4095) == 0 && m_dataSet.OnFetchProgress)
             m_dataSet.OnFetchProgress(m_records);
+        if (m_dataSet.m_rowCount == m_partSize)
+            HandOver();
+    }
+
+    // Hands over the last records and waits for every part to be done.
+    void Finish()
+    {
+        if (m_dataSet.m_rowCount > 0)
+            HandOver();
+        WaitIdle();
+        StopWorker();
+        ThrowWorkerError();
     }
 
 private:
+    void HandOver()
+    {
+        WaitIdle();
+        ThrowWorkerError();
+        for (size_t i = 0; i < m_dataSet.m_columns.size(); ++i) {
+            std::swap(*m_dataSet.m_columns[i], *m_reader.m_columns[i]);
+            m_dataSet.m_columns[i]->ClearValues();
+        }
+        m_reader.m_rowCount = m_dataSet.m_rowCount;
+        m_reader.First();
+        m_dataSet.m_rowCount = 0;
+        if (!m_concurrent) {
+            m_part(m_reader);
+            return;
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_busy = true;
+        }
+        m_wake.notify_all();
+    }
+
+    void WaitIdle()
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return !m_busy; });
+    }
+
+    void ThrowWorkerError()
+    {
+        if (m_error)
+            std::rethrow_exception(std::exchange(m_error, nullptr));
+    }
+
+    void StopWorker()
+    {
+        if (!m_worker.joinable())
+            return;
+        {
+            const std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_worker.join();
+    }
+
+    void Work()
+    {
+        std::unique_lock lock(m_mutex);
+        while (true) {
+            m_wake.wait(lock, [this] { return m_busy || m_quit; });
+            if (!m_busy)
+                return;
+            lock.unlock();
+            try {
+                if (!m_error)
+                    m_part(m_reader);
+            } catch (...) {
+                m_error = std::current_exception();
+            }
+            lock.lock();
+            m_busy = false;
+            m_wake.notify_all();
+        }
+    }
+
     TTarnClientDataSet& m_dataSet;
+    TTarnClientDataSet m_reader;
     TColumnLoader m_loader;
-    const std::function<void()>& m_columns;
-    const std::function<void()>& m_record;
+    size_t m_partSize;
+    const std::function<void(TTarnClientDataSet&)>& m_columns;
+    const std::function<void(TTarnClientDataSet&)>& m_part;
+    bool m_concurrent;
     size_t m_records = 0;
+    std::thread m_worker;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_busy = false;
+    bool m_quit = false;
+    std::exception_ptr m_error; // written by the worker while busy, read by the reader while idle
 };
 
 // ---- TColumnData ----
@@ -590,16 +698,22 @@ void TTarnClientDataSet::InternalOpen()
     });
 }
 
-void TTarnClientDataSet::ForEachRecord(const AnsiString& sql, const std::function<void()>& columns,
-                                       const std::function<void()>& record)
+void TTarnClientDataSet::ForEachPart(const AnsiString& sql, size_t partSize,
+                                     const std::function<void(TTarnClientDataSet& part)>& columns,
+                                     const std::function<void(TTarnClientDataSet& part)>& part,
+                                     bool concurrent)
 {
+    // The loader reports progress itself at every 4096 records of one part:
+    // parts stay below that.
+    partSize = std::clamp<size_t>(partSize, 1, 4095);
     ResetQuery();
     m_commandText = sql;
     Guarded([&] {
         CheckCommand();
-        TRecordStreamer streamer(*this, columns, record);
         try {
+            TPartStreamer streamer(*this, partSize, columns, part, concurrent);
             m_queries.back()->OpenAndFetchAll(m_commandText, streamer);
+            streamer.Finish();
         } catch (...) {
             ClearData();
             throw;

@@ -106,6 +106,7 @@ public:
 private:
     friend class TTarnClientDataSet;
     friend class TColumnLoader;
+    friend class TPartStreamer;
     AnsiString m_name;
     int m_size = 0;
     bool m_required = false;
@@ -183,15 +184,19 @@ public:
     TTarnClientDataSet* AsObject() override { return this; }
 
     void Open();
-    // Runs `sql` and hands its answer over one record at a time instead of
-    // keeping it: `columns` is called once the fields are known (no record
-    // yet), then `record` after each record read, which is then the result
-    // set's only record, current. Memory does not grow with the number of
-    // records. OnFetchProgress is called as for Open. Errors of the query
-    // and of the callbacks go to the caller; the result set is closed
-    // afterwards in every case.
-    void ForEachRecord(const AnsiString& sql, const std::function<void()>& columns,
-                       const std::function<void()>& record);
+    // Runs `sql` and hands its answer over in parts instead of keeping it:
+    // `columns` is called once the fields are known, with `part`'s result
+    // set; then `part` after every `partSize` records read (1 to 4095) and
+    // for the last ones, with a result set of the same fields that holds
+    // just those records, current at the first. Memory does not grow with
+    // the answer. With `concurrent`, `part` runs on a thread of its own
+    // while the next records are read (never two calls at once; it must
+    // touch nothing that the reading thread uses). OnFetchProgress is called
+    // as for Open. Errors of the query and exceptions from the callbacks go
+    // to the caller; the result set is closed afterwards in every case.
+    void ForEachPart(const AnsiString& sql, size_t partSize,
+                     const std::function<void(TTarnClientDataSet& part)>& columns,
+                     const std::function<void(TTarnClientDataSet& part)>& part, bool concurrent);
     void Close();
     bool Active() const { return m_active; }
     void SetActive(bool value);
@@ -246,7 +251,7 @@ public:
 private:
     friend class TField;
     friend class TColumnLoader;
-    friend class TRecordStreamer;
+    friend class TPartStreamer;
 
     void InternalOpen();
     void FetchAll();

@@ -7,8 +7,11 @@
 #include "ProgramTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +55,53 @@ protected:
         result.out = process.readAllStandardOutput().toStdString();
         result.err = QString::fromUtf8(process.readAllStandardError());
         return result;
+    }
+
+    // Starts the program, waits until `ready` answers true (at most a
+    // minute, and never past the program's end), sends it `signal`, and
+    // waits for its end.
+    static ProcessResult RunAndSignal(const QStringList& arguments, int signal,
+                                      const std::function<bool()>& ready)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("fr_FR.UTF-8"));
+        process.setProcessEnvironment(environment);
+        process.start(s_program, arguments);
+        EXPECT_TRUE(process.waitForStarted(30000));
+        QElapsedTimer waited;
+        waited.start();
+        while (!ready() && waited.elapsed() < 60000 && !process.waitForFinished(20)) {
+        }
+        EXPECT_EQ(process.state(), QProcess::Running) << "ended before the signal";
+        if (signal && process.state() == QProcess::Running)
+            kill(static_cast<pid_t>(process.processId()), signal);
+        EXPECT_TRUE(process.waitForFinished(120000));
+        ProcessResult result;
+        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = process.readAllStandardOutput().toStdString();
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    // True once `folder` holds a file that is not in `known` (the temporary
+    // file of an answer being written).
+    static std::function<bool()> NewFileIn(const QString& folder, const QStringList& known)
+    {
+        return [folder, known] {
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                if (!known.contains(name))
+                    return true;
+            return false;
+        };
+    }
+
+    // True once `ms` milliseconds have passed since the call.
+    static std::function<bool()> After(int ms)
+    {
+        auto timer = std::make_shared<QElapsedTimer>();
+        timer->start();
+        return [timer, ms] { return timer->elapsed() >= ms; };
     }
 
     static inline QString s_program;

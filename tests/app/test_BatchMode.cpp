@@ -9,6 +9,7 @@
 #include "app/BatchMode.h"
 #include "app/FormRichEditInfo.h"
 #include "app/FormSelectSQLU.h"
+#include "app/Rtf.h"
 #include "app/SelectSQL.h"
 #include "support/ScriptedDialogs.h"
 
@@ -339,6 +340,13 @@ TEST_F(BatchModeTest, ArgumentsAreReadOrRefusedWithAReason)
         {"utf8 on RTF",
          {q, t, QStringLiteral("--report-rtf"), f, QStringLiteral("--utf8")},
          "--utf8 ne va pas avec --report-rtf (le RTF est écrit en ASCII)"},
+        {"timeout", {q, t, csv, f, QStringLiteral("--timeout"), QStringLiteral("90")}, ""},
+        {"timeout not a number",
+         {q, t, csv, f, QStringLiteral("--timeout=1.5")},
+         "Délai incorrect (un nombre entier de secondes, de 1 à 604800) : 1.5"},
+        {"timeout of zero",
+         {q, t, csv, f, QStringLiteral("--timeout=0")},
+         "Délai incorrect (un nombre entier de secondes, de 1 à 604800) : 0"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -359,6 +367,10 @@ TEST_F(BatchModeTest, ArgumentsAreReadOrRefusedWithAReason)
     EXPECT_EQ(o.outputKind, BatchOutputKind::ReportRtf);
     EXPECT_EQ(o.output, QStringLiteral("-"));
     EXPECT_FALSE(o.utf8 || o.bom || o.quote);
+    EXPECT_EQ(o.timeoutSeconds, 0);
+    EXPECT_EQ(ParseBatchArguments({q, t, csv, f, QStringLiteral("--timeout"), QStringLiteral("90")})
+                  .options.timeoutSeconds,
+              90);
     // Help wins over everything else.
     EXPECT_TRUE(ParseBatchArguments({QStringLiteral("--tab"), QStringLiteral("-h")}).help);
 }
@@ -593,4 +605,89 @@ TEST_F(BatchModeTest, SettingsMessagesGoToStandardErrorAndTheRunGoesOn)
         QStringLiteral("Impossible d'écrire la valeur du chemin d'installation dans la base de registre\n")))
         << run.err.toStdString();
     EXPECT_EQ(ReadBytes(target), kShortCsv);
+}
+
+TEST_F(BatchModeTest, SigintAndSigtermCancelTheQueryAndLeaveTheTargetUntouched)
+{
+    m_db->Run(kCountingProcedure);
+    const QString target = Out(QStringLiteral("ancien.txt"));
+    const QString endless = QStringLiteral("select I, 'ligne ' || I from COUNTING(2000000000)");
+    const struct
+    {
+        const char* name;
+        QString output;
+        int signal;
+        int status;
+        bool midFetch; // the temporary file is being written when the signal comes
+    } cases[] = {
+        {"CSV, SIGINT", QStringLiteral("--csv"), SIGINT, 130, true},
+        {"CSV, SIGTERM", QStringLiteral("--csv"), SIGTERM, 143, true},
+        {"report, SIGINT", QStringLiteral("--report"), SIGINT, 130, false},
+        {"RTF, SIGTERM", QStringLiteral("--report-rtf"), SIGTERM, 143, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(target, "ancien\r\n");
+        // A report reads the whole answer before it writes: the signal comes
+        // during that reading.
+        const ProcessResult run =
+            RunAndSignal({QStringLiteral("--query"), endless, c.output, target}, c.signal,
+                         c.midFetch ? NewFileIn(m_out.path(), {QStringLiteral("ancien.txt")}) : After(1500));
+        EXPECT_EQ(run.status, c.status) << run.err.toStdString();
+        EXPECT_EQ(run.err, QStringLiteral("Requête annulée.\n"));
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(ReadBytes(target), "ancien\r\n");
+        EXPECT_EQ(OutFiles(), QStringList{QStringLiteral("ancien.txt")});
+    }
+
+    // On standard output the lines written so far stay written; the run
+    // still ends as cancelled.
+    const ProcessResult piped =
+        RunAndSignal({QStringLiteral("--query"), endless, QStringLiteral("--csv"), QStringLiteral("-")},
+                     SIGINT, After(1500));
+    EXPECT_EQ(piped.status, 130) << piped.err.toStdString();
+    EXPECT_EQ(piped.err, QStringLiteral("Requête annulée.\n"));
+    EXPECT_TRUE(piped.out.starts_with("I;CONCATENATION\r\n1;ligne 1\r\n")) << piped.out.substr(0, 80);
+}
+
+TEST_F(BatchModeTest, TimeoutBoundsTheWholeRun)
+{
+    m_db->Run(kCountingProcedure);
+    const QString target = Out(QStringLiteral("ancien.txt"));
+    WriteBytes(target, "ancien\r\n");
+    const ProcessResult run =
+        RunProgram({QStringLiteral("--query"), QStringLiteral("select I from COUNTING(2000000000)"),
+                    QStringLiteral("--csv"), target, QStringLiteral("--timeout"), QStringLiteral("2")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, QStringLiteral("Délai dépassé (2 s) : requête annulée.\n"));
+    EXPECT_EQ(ReadBytes(target), "ancien\r\n");
+    EXPECT_EQ(OutFiles(), QStringList{QStringLiteral("ancien.txt")});
+
+    // A run that ends within its bound is not touched by it.
+    EXPECT_EQ(BatchBytes(kShortQuery, QStringLiteral("--csv"), {QStringLiteral("--timeout=60")}), kShortCsv);
+}
+
+// The report file's bytes made a piece at a time are those of the whole text
+// converted at once, wherever the pieces are cut (a CR LF pair split
+// included): every line break as CR LF, one after the last line, 8-bit or
+// UTF-8 text.
+TEST(ReportFileBytesTest, PiecesGiveTheBytesOfTheWholeText)
+{
+    const std::string text = "  A;\"B\"\n ===\n\xe9t\xe9\r\nligne 2\rfin\x80\x81\x9f\n\r\n\r\rx\r";
+    for (const bool utf8 : {false, true}) {
+        SCOPED_TRACE(utf8);
+        QString whole = PlainTextFromAnsi(text);
+        whole.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+        whole += QLatin1String("\r\n");
+        const std::string expected =
+            utf8 ? std::string(kBom) + whole.toUtf8().toStdString() : QStringToAnsi(whole);
+        for (size_t cut = 0; cut <= text.size(); ++cut) {
+            ReportFileBytes bytes(utf8, utf8);
+            std::string out = bytes.Start();
+            bytes.Append(out, std::string_view(text).substr(0, cut));
+            bytes.Append(out, std::string_view(text).substr(cut));
+            bytes.Finish(out);
+            EXPECT_EQ(out, expected) << cut;
+        }
+    }
 }

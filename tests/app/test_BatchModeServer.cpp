@@ -1,8 +1,11 @@
 // Tests of selectsql-batch against databases on the loopback Firebird server:
 // the configured server's database, another database file on that server
-// through --database, and the server's refusals (password, rights, missing
-// file) with their exit status and message.
+// through --database, the server's refusals (password, rights, missing file)
+// with their exit status and message, a signal during the fetch, and
+// --timeout over a link that stops answering (through a relay on loopback).
 #include "BatchModeTestSupport.h"
+
+#include "support/TcpRelay.h"
 
 using namespace program_test;
 
@@ -87,4 +90,52 @@ TEST_F(BatchModeServerTest, ServerRefusalsEndWithStatusOneAndTheServersMessage)
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
         EXPECT_EQ(run.out, "");
     }
+}
+
+TEST_F(BatchModeServerTest, SignalsCancelTheQueryOnTheServer)
+{
+    m_db->Run(kCountingProcedure);
+    WriteSettings(m_db->DatabaseString());
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("ancien.csv"));
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        WriteBytes(target, "ancien\r\n");
+        const ProcessResult run =
+            RunAndSignal({QStringLiteral("--query"), QStringLiteral("select I from COUNTING(2000000000)"),
+                          QStringLiteral("--csv"), target},
+                         signal, NewFileIn(out.path(), {QStringLiteral("ancien.csv")}));
+        EXPECT_EQ(run.status, signal == SIGINT ? 130 : 143) << run.err.toStdString();
+        EXPECT_EQ(run.err, QStringLiteral("Requête annulée.\n"));
+        EXPECT_EQ(ReadBytes(target), "ancien\r\n");
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("ancien.csv")});
+    }
+}
+
+TEST_F(BatchModeServerTest, TimeoutEndsARunWhoseLinkStoppedAnswering)
+{
+    m_db->Run(kCountingProcedure);
+    TcpRelay relay(FirebirdTestDb::ServerPort());
+    WriteSettings("localhost/" + std::to_string(relay.Port()) + ":" + m_db->FilePath());
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("ancien.csv"));
+    WriteBytes(target, "ancien\r\n");
+    // The link stops forwarding once the answer is being written; the bound
+    // then ends the run.
+    const auto writing = NewFileIn(out.path(), {QStringLiteral("ancien.csv")});
+    const ProcessResult run =
+        RunAndSignal({QStringLiteral("--query"), QStringLiteral("select I from COUNTING(2000000000)"),
+                      QStringLiteral("--csv"), target, QStringLiteral("--timeout"), QStringLiteral("8")},
+                     0, [&] {
+                         if (!writing())
+                             return false;
+                         relay.Stall();
+                         return true;
+                     });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, QStringLiteral("Délai dépassé (8 s) : requête annulée.\n"));
+    EXPECT_EQ(ReadBytes(target), "ancien\r\n");
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("ancien.csv")});
 }

@@ -317,3 +317,21 @@ TEST(Rtf, AnsiTextFilledInStepsGivesTheSameDocument)
     EXPECT_EQ(partial.toPlainText(), QStringLiteral("  ID  NOM\n"));
     EXPECT_FALSE(partial.isModified());
 }
+
+// The document written a piece at a time is WriteRtf's for the same text as
+// one unformatted run, wherever the pieces are cut.
+TEST(RtfPlainTextWriterTest, PiecesGiveWriteRtfsDocument)
+{
+    const std::string text = "  A {B} \\C\n ===\n\xe9t\xe9\r\nligne\t2\rfin\x80\x9f\n\r\n\r\rx\r";
+    RtfRuns runs(1);
+    runs.front().text = PlainTextFromAnsi(text);
+    const std::string expected = WriteRtf(runs);
+    for (size_t cut = 0; cut <= text.size(); ++cut) {
+        RtfPlainTextWriter writer;
+        std::string out = RtfPlainTextWriter::Start();
+        writer.Append(out, std::string_view(text).substr(0, cut));
+        writer.Append(out, std::string_view(text).substr(cut));
+        writer.Finish(out);
+        EXPECT_EQ(out, expected) << cut;
+    }
+}

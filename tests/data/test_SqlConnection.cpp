@@ -3,18 +3,12 @@
 // under a live connection (through a local TCP relay that the test cuts).
 #include "data/FbDriver.h"
 #include "support/FirebirdTestDb.h"
+#include "support/TcpRelay.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <chrono>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -179,103 +173,6 @@ TEST(SqlConnection, WrongPasswordIsRefusedWithTheServerMessage)
     EXPECT_TRUE(connection->Connected());
 }
 
-// Relays TCP connections from a port of its own to the server until cut.
-class TcpRelay
-{
-public:
-    explicit TcpRelay(int targetPort) : m_targetPort(targetPort)
-    {
-        m_listen = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(m_listen, 4);
-        socklen_t length = sizeof address;
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_threads.emplace_back([this] { AcceptLoop(); });
-    }
-    ~TcpRelay()
-    {
-        Cut();
-        for (std::thread& t : m_threads)
-            t.join();
-    }
-    int Port() const { return m_port; }
-    // Drops every relayed connection and stops listening.
-    void Cut()
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_stop)
-            return;
-        m_stop = true;
-        for (int fd : m_sockets)
-            shutdown(fd, SHUT_RDWR);
-        shutdown(m_listen, SHUT_RDWR);
-    }
-
-private:
-    void AcceptLoop()
-    {
-        while (true) {
-            const int client = accept(m_listen, nullptr, nullptr);
-            if (client < 0)
-                break;
-            const int server = socket(AF_INET, SOCK_STREAM, 0);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            address.sin_port = htons(static_cast<uint16_t>(m_targetPort));
-            connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address);
-            std::lock_guard lock(m_mutex);
-            if (m_stop) {
-                close(client);
-                close(server);
-                break;
-            }
-            m_sockets.push_back(client);
-            m_sockets.push_back(server);
-            m_threads.emplace_back([client, server] { Pump(client, server); });
-        }
-        close(m_listen);
-    }
-    static void Pump(int a, int b)
-    {
-        pollfd fds[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
-        char buffer[65536];
-        while (poll(fds, 2, -1) > 0) {
-            for (int i = 0; i < 2; ++i) {
-                if (!fds[i].revents)
-                    continue;
-                const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-                if (n <= 0 || write(fds[1 - i].fd, buffer, static_cast<size_t>(n)) != n) {
-                    close(a);
-                    close(b);
-                    return;
-                }
-            }
-        }
-    }
-
-    int m_targetPort;
-    int m_listen = -1;
-    int m_port = 0;
-    std::mutex m_mutex;
-    bool m_stop = false;
-    std::vector<int> m_sockets;
-    std::vector<std::thread> m_threads;
-};
-
-// A procedure that suspends `n` rows, far more than a test reads.
-constexpr const char* kCountingProcedure = "SET TERM ^;\n"
-                                           "CREATE PROCEDURE COUNTING (N INTEGER) RETURNS (I INTEGER) AS\n"
-                                           "BEGIN\n"
-                                           "  I = 0;\n"
-                                           "  WHILE (I < N) DO BEGIN I = I + 1; SUSPEND; END\n"
-                                           "END^\n"
-                                           "SET TERM ;^\n";
-
 // Another thread cancels the running statement, as a canceller does:
 // repeatedly until the statement has ended. Both a statement that hands over
 // rows one call at a time and one that works inside a single long call (an
@@ -335,20 +232,13 @@ TEST(SqlConnection, AnotherThreadCancelsTheRunningStatementOnTheServer)
     CheckCancelFromAnotherThread(*db);
 }
 
-int ServerPort()
-{
-    const std::string address = FirebirdTestDb::ServerAddress();
-    const size_t slash = address.find('/');
-    return slash == std::string::npos ? 3050 : std::stoi(address.substr(slash + 1));
-}
-
 TEST(SqlConnection, LostLinkBecomesANetworkErrorOnlyWithDetection)
 {
     auto db = FirebirdTestDb::OnServer("CREATE TABLE T (A INTEGER); INSERT INTO T VALUES (7);");
     if (!db)
         SKIP_OR_FAIL_WITHOUT_SERVER();
     for (bool detect : {false, true}) {
-        auto relay = std::make_unique<TcpRelay>(ServerPort());
+        auto relay = std::make_unique<TcpRelay>(FirebirdTestDb::ServerPort());
         auto connection = db->NewConnection();
         connection->Params().SetValue("Database",
                                       "localhost/" + std::to_string(relay->Port()) + ":" + db->FilePath());

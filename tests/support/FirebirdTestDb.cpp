@@ -37,6 +37,13 @@ std::string FirebirdTestDb::ServerAddress()
     return Env("SELECTSQL_TEST_SERVER");
 }
 
+int FirebirdTestDb::ServerPort()
+{
+    const std::string address = ServerAddress();
+    const size_t slash = address.find('/');
+    return slash == std::string::npos ? 3050 : std::stoi(address.substr(slash + 1));
+}
+
 std::string FirebirdTestDb::SysdbaPassword()
 {
     std::string p = Env("SELECTSQL_TEST_SYSDBA_PASSWORD");

@@ -25,6 +25,17 @@
 #include <string>
 #include <vector>
 
+// A script for Run: the procedure COUNTING(N) suspends the rows I = 1..N, an
+// answer as long as a test needs (far longer than any test reads).
+inline constexpr const char* kCountingProcedure =
+    "SET TERM ^;\n"
+    "CREATE PROCEDURE COUNTING (N INTEGER) RETURNS (I INTEGER) AS\n"
+    "BEGIN\n"
+    "  I = 0;\n"
+    "  WHILE (I < N) DO BEGIN I = I + 1; SUSPEND; END\n"
+    "END^\n"
+    "SET TERM ;^\n";
+
 class FirebirdTestDb
 {
 public:
@@ -42,6 +53,8 @@ public:
     static bool ServerRequired();
     // "localhost/3050", or "" when unset.
     static std::string ServerAddress();
+    // The port of ServerAddress (3050 when it names none).
+    static int ServerPort();
     static std::string SysdbaPassword();
 
     ~FirebirdTestDb();
