@@ -198,6 +198,8 @@ int main(int argc, char** argv)
         form.Memo1->setPlainText(QString::fromLatin1(kReportQuery));
         MeasureCancel("while the rows are fetched", form, form.ButtonSelect,
                       [](TFormQueryProgress& p) { return CountShown(p) > 0; });
+        MeasureCancel("once every row is read (report rendered or filled)", form, form.ButtonSelect,
+                      [rows](TFormQueryProgress& p) { return CountShown(p) >= static_cast<size_t>(rows); });
         form.Memo1->setPlainText(
             QStringLiteral("select count(*) from RDB$TYPES a, RDB$TYPES b, RDB$TYPES c, RDB$TYPES d"));
         MeasureCancel("while a statement runs without rows yet", form, form.ButtonSelect,
