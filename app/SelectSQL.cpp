@@ -9,7 +9,6 @@
 #include "tools/TarnTools.h"
 #include "ui/Application.h"
 
-TMirvaneIni* Settings = nullptr;
 TDBExpressConnection* DBExpressConnection = nullptr;
 TFormSelectSQL* FormSelectSQL = nullptr;
 
