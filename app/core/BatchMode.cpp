@@ -355,11 +355,9 @@ void RunSelection(const BatchOptions& options, BatchProgress& progress,
                   const std::optional<AnsiString>& moduleError)
 {
     const AnsiString iniFolder = LocalName(options.iniFolder);
-    auto settings = std::make_unique<TMirvaneIni>(nullptr, iniFolder);
     // As in the window program, the program-wide settings component is never
-    // destroyed, so that it never writes anything back; `Settings` keeps it
-    // reachable until the process ends.
-    Settings = settings.release();
+    // destroyed, so that it never writes anything back.
+    KeepProgramSettings(std::make_unique<TMirvaneIni>(nullptr, iniFolder));
 
     TDBExpressConnection dataModule(nullptr, iniFolder);
     // The window program shows such an error and goes on with the stored
