@@ -10,7 +10,7 @@
 // Work that must stay on the window's thread (filling a report's editor) is
 // done in steps between turns of the event loop, under the same window.
 
-#include "app/BackgroundWork.h"
+#include "app/core/BackgroundWork.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

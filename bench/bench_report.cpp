@@ -6,7 +6,7 @@
 // /tmp/selectsql-bench-report between runs.
 #include "BenchDatabase.h"
 #include "app/FormRichEditInfo.h"
-#include "app/ReportRenderer.h"
+#include "app/core/ReportRenderer.h"
 #include "data/SqlConnection.h"
 #include "data/TarnClientDataSet.h"
 

@@ -1,7 +1,7 @@
 // Tests of work on a thread of its own: its error and its count handed back,
 // its cancel (the hook asked again until the work has ended) and its end
 // when the object goes.
-#include "app/BackgroundWork.h"
+#include "app/core/BackgroundWork.h"
 
 #include <gtest/gtest.h>
 

@@ -261,15 +261,15 @@ TEST_F(QueryProgressProgramTest, ClosingTheWindowDuringAQueryEndsTheProgramAsUsu
                  [this](TFormQueryProgress&) {
                      // A setting changed behind the program's back is written
                      // over when the program ends as usual.
-                     std::string ini = ReadBytes(IniPath());
+                     std::string ini = ReadTestFile(IniPath());
                      const size_t at = ini.find("CheckMaxId=0");
                      ASSERT_NE(at, std::string::npos);
                      ini.replace(at, 12, "CheckMaxId=1");
-                     WriteBytes(IniPath(), ini);
+                     WriteTestFile(IniPath(), ini);
                      FormSelectSQL->windowHandle()->close();
                  });
     EXPECT_EQ(RunSelectSQLProgram(), 0);
     EXPECT_EQ(FormSelectSQL, nullptr);
-    EXPECT_NE(ReadBytes(IniPath()).find("CheckMaxId=0"), std::string::npos);
+    EXPECT_NE(ReadTestFile(IniPath()).find("CheckMaxId=0"), std::string::npos);
     EXPECT_FALSE(m_guard.Fired());
 }

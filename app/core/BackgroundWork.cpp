@@ -1,5 +1,5 @@
 // Work on a thread of its own; see BackgroundWork.h.
-#include "app/BackgroundWork.h"
+#include "app/core/BackgroundWork.h"
 
 #include <chrono>
 
