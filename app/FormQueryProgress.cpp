@@ -43,9 +43,11 @@ void TFormQueryProgress::SetCount(size_t count)
 
 void TFormQueryProgress::closeEvent(QCloseEvent* event)
 {
-    // The window stays until the run has ended; closing it asks for the end.
-    event->ignore();
-    reject();
+    // Closing asks for the end of the run, and the window goes at once: it
+    // never holds up the closing of every window when the application ends.
+    if (OnCancel)
+        OnCancel();
+    event->accept();
 }
 
 void TFormQueryProgress::reject()

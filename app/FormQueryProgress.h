@@ -37,7 +37,7 @@ public:
 
     // Shows "Enregistrements lus : `count`".
     void SetCount(size_t count);
-    // "Annuler", Escape and the window's close box.
+    // "Annuler", Escape and the window's close box (which also hides it).
     std::function<void()> OnCancel;
 
     // The label's text for a count.

@@ -185,7 +185,13 @@ TEST_F(FormQueryProgressTest, AnnulerStopsTheQueryAndShowsNothing)
         {"rows being fetched, CSV export", kRowsForMinutes, &TFormSelectSQL::ButtonExportCSv,
          [](TFormQueryProgress& p) { return CountShown(p) > 0; }, clickAnnuler},
         {"the progress window's close box", kNoRowForHours, &TFormSelectSQL::ButtonSelect,
-         [](TFormQueryProgress&) { return true; }, [](TFormQueryProgress& p) { p.windowHandle()->close(); }},
+         [](TFormQueryProgress&) { return true; },
+         [](TFormQueryProgress& p) {
+             // Accepted at once: the window never stands in the way of
+             // closing every window when the application ends.
+             EXPECT_TRUE(p.windowHandle()->close());
+             EXPECT_FALSE(p.isVisible());
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
