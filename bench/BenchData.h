@@ -3,6 +3,7 @@
 // of every common kind, some nulls) and 100,000 rows with a short text blob,
 // made once through the embedded engine and kept in /tmp/selectsql-bench; and
 // a plain fetch-and-discard of an answer through the same client library.
+#include "data/FbClientApi.h"
 #include "data/FbDriver.h"
 
 #include <QFile>

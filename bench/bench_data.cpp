@@ -9,6 +9,7 @@
 // SELECTSQL_TEST_SYSDBA_PASSWORD) set, the same runs go through that server.
 #include "BenchData.h"
 #include "data/DataSetUtils.h"
+#include "data/FbClientApi.h"
 #include "data/FbDriver.h"
 #include "data/SqlConnection.h"
 #include "data/TarnClientDataSet.h"

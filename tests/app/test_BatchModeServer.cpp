@@ -100,14 +100,14 @@ TEST_F(BatchModeServerTest, SignalsCancelTheQueryOnTheServer)
     const QString target = out.filePath(QStringLiteral("ancien.csv"));
     for (const int signal : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signal);
-        WriteBytes(target, "ancien\r\n");
+        WriteTestFile(target, "ancien\r\n");
         const ProcessResult run =
             RunAndSignal({QStringLiteral("--query"), QStringLiteral("select I from COUNTING(2000000000)"),
                           QStringLiteral("--csv"), target},
                          signal, NewFileIn(out.path(), {QStringLiteral("ancien.csv")}));
         EXPECT_EQ(run.status, signal == SIGINT ? 130 : 143) << run.err.toStdString();
         EXPECT_EQ(run.err, QStringLiteral("Requête annulée.\n"));
-        EXPECT_EQ(ReadBytes(target), "ancien\r\n");
+        EXPECT_EQ(ReadTestFile(target), "ancien\r\n");
         EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
                   QStringList{QStringLiteral("ancien.csv")});
     }
@@ -120,7 +120,7 @@ TEST_F(BatchModeServerTest, TimeoutEndsARunWhoseLinkStoppedAnswering)
     WriteSettings("localhost/" + std::to_string(relay.Port()) + ":" + m_db->FilePath());
     QTemporaryDir out;
     const QString target = out.filePath(QStringLiteral("ancien.csv"));
-    WriteBytes(target, "ancien\r\n");
+    WriteTestFile(target, "ancien\r\n");
     // The link stops forwarding once the answer is being written; the bound
     // then ends the run.
     const auto writing = NewFileIn(out.path(), {QStringLiteral("ancien.csv")});
@@ -135,7 +135,7 @@ TEST_F(BatchModeServerTest, TimeoutEndsARunWhoseLinkStoppedAnswering)
                      });
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, QStringLiteral("Délai dépassé (8 s) : requête annulée.\n"));
-    EXPECT_EQ(ReadBytes(target), "ancien\r\n");
+    EXPECT_EQ(ReadTestFile(target), "ancien\r\n");
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("ancien.csv")});
 }
