@@ -74,6 +74,7 @@ Run RunProcess(const std::vector<std::string>& args, const std::function<void(pi
         setenv("XDG_CONFIG_HOME", (g_work + "/config").c_str(), 1);
         setenv("LC_ALL", "fr_FR.UTF-8", 1);
         freopen("/dev/null", "w", stdout);
+        freopen((g_work + "/stderr.log").c_str(), "a", stderr);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -148,17 +149,6 @@ void Pair(const char* what, const std::vector<std::string>& a, const std::vector
         *bOut = fb;
 }
 
-Figures Single(const char* what, const std::vector<std::string>& command)
-{
-    std::vector<Run> runs;
-    for (int i = 0; i < 3; ++i)
-        runs.push_back(RunProcess(command));
-    const Figures f = MedianOf(runs);
-    std::printf("%-44s %6.2f s %6.0f MB peak\n", what, f.wall, f.rss);
-    std::fflush(stdout);
-    return f;
-}
-
 void WriteSettings()
 {
     QDir().mkpath(QString::fromStdString(g_work + "/config"));
@@ -201,9 +191,9 @@ int main(int argc, char** argv)
         const std::string report = g_work + "/answer.txt";
         std::printf("embedded engine; each figure the median of 3 runs; A and B run in turn\n");
 
-        Figures csv1, csv3, report1, report5;
+        Figures csv1, csv3, report1, report5, discard1, discard5;
         Pair("1M rows: batch CSV (A) / fetch-and-discard (B)", Batch(kMixedSql, "--csv", csv),
-             Discard(kMixedSql), "<= 1.2", &csv1);
+             Discard(kMixedSql), "<= 1.2", &csv1, &discard1);
         Pair("3M rows: batch CSV (A) / fetch-and-discard (B)", Batch(RepeatedSql(3), "--csv", csv),
              Discard(RepeatedSql(3)), "-", &csv3);
         std::printf("%-44s %6.0f MB at 1M, %6.0f MB at 3M: %+.1f%% (target <= 64 MB, within 10%%)\n",
@@ -211,8 +201,13 @@ int main(int argc, char** argv)
         Pair("1M rows: batch report (A) / batch CSV (B)", Batch(kMixedSql, "--report", report),
              Batch(kMixedSql, "--csv", csv), "<= 1.5", &report1);
         std::printf("%-44s %6.0f MB (target <= 250 MB)\n", "batch report peak memory at 1M", report1.rss);
-        report5 = Single("5M rows: batch report", Batch(RepeatedSql(5), "--report", report));
-        std::printf("%-44s %5.2f (target <= 5.5)\n", "batch report 5M / 1M", report5.wall / report1.wall);
+        // The engine itself takes more than five times as long for the
+        // five-fold UNION ALL: the fetch-and-discard of the same answers
+        // shows how much.
+        Pair("5M rows: batch report (A) / fetch-and-discard (B)", Batch(RepeatedSql(5), "--report", report),
+             Discard(RepeatedSql(5)), "-", &report5, &discard5);
+        std::printf("%-44s %5.2f (target <= 5.5); fetch-and-discard 5M / 1M: %5.2f\n", "batch report 5M / 1M",
+                    report5.wall / report1.wall, discard5.wall / discard1.wall);
 
         // SIGINT once the export is well under way (its temporary file exists
         // and the run has gone on for a second).

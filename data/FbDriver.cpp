@@ -207,13 +207,18 @@ bool FbDatabase::Cancel(FbCancelMode mode) noexcept
 {
     // The library takes the handle by address; a copy of it serves, so the
     // calling thread never touches m_handle.
-    isc_db_handle handle = m_cancelHandle.load();
+    FbHandle handle = m_cancelHandle.load();
     if (!handle)
         return false;
     ISC_STATUS_ARRAY status{};
     const auto option =
         static_cast<ISC_USHORT>(mode == FbCancelMode::Abort ? fb_cancel_abort : fb_cancel_raise);
     return m_api->cancel_operation(status, &handle, option) == 0;
+}
+
+EDatabaseError FbDatabase::CancelledError() const
+{
+    return m_api->CancelledError();
 }
 
 // ---- FbTransaction ----

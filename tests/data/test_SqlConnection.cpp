@@ -1,6 +1,7 @@
 // The SQL connection: its parameter list, the parameters reaching the server
 // (embedded engine and the loopback server), failed connects and a link lost
 // under a live connection (through a local TCP relay that the test cuts).
+#include "StreamAndCancelChecks.h"
 #include "data/FbDriver.h"
 #include "support/FirebirdTestDb.h"
 #include "support/RaisedMessage.h"
@@ -13,6 +14,8 @@
 #include <thread>
 
 namespace {
+
+using namespace stream_and_cancel;
 
 AnsiString Value(TSQLConnection& connection, const AnsiString& sql)
 {
@@ -176,62 +179,9 @@ TEST(SqlConnection, WrongPasswordIsRefusedWithTheServerMessage)
     EXPECT_TRUE(connection->Connected());
 }
 
-// Another thread cancels the running statement, as a canceller does:
-// repeatedly until the statement has ended. Both a statement that hands over
-// rows one call at a time and one that works inside a single long call (an
-// aggregate over the whole procedure) end as cancelled; the connection then
-// serves the next query, and a cancel with nothing running does nothing.
-void CheckCancelFromAnotherThread(FirebirdTestDb& db)
-{
-    db.Run(kCountingProcedure);
-    auto connection = db.NewConnection();
-    connection->KeepConnection = true;
-    EXPECT_FALSE(connection->CancelOperation()) << "nothing attached";
-
-    for (const char* sql :
-         {"SELECT I FROM COUNTING(2000000000)", "SELECT COUNT(*) FROM COUNTING(2000000000)"}) {
-        SCOPED_TRACE(sql);
-        std::atomic<bool> done{false};
-        std::atomic<int> accepted{0};
-        std::thread canceller([&] {
-            while (!done.load()) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                if (connection->CancelOperation())
-                    ++accepted;
-            }
-        });
-        TTarnClientDataSet ds(nullptr, connection.get());
-        bool cancelled = false;
-        try {
-            ds.OpenSQL(sql);
-        } catch (const EDatabaseError& e) {
-            cancelled = e.Cancelled();
-            EXPECT_TRUE(cancelled) << e.Message();
-            EXPECT_EQ(e.Message(), "operation was cancelled");
-        }
-        done.store(true);
-        canceller.join();
-        EXPECT_TRUE(cancelled);
-        EXPECT_GE(accepted.load(), 1);
-        EXPECT_FALSE(ds.Active());
-        EXPECT_EQ(ds.RecordCount(), 0);
-        EXPECT_TRUE(connection->Connected());
-        EXPECT_FALSE(connection->CancelOperation()) << "nothing running";
-        EXPECT_EQ(Value(*connection, "SELECT COUNT(*) FROM COUNTING(3)"), "3");
-    }
-}
-
 TEST(SqlConnection, AnotherThreadCancelsTheRunningStatementEmbedded)
 {
     auto db = FirebirdTestDb::Embedded();
-    CheckCancelFromAnotherThread(*db);
-}
-
-TEST(SqlConnection, AnotherThreadCancelsTheRunningStatementOnTheServer)
-{
-    auto db = FirebirdTestDb::OnServer();
-    if (!db)
-        GTEST_SKIP() << FirebirdTestDb::ServerSkipReason();
     CheckCancelFromAnotherThread(*db);
 }
 
