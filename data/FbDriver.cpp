@@ -198,11 +198,6 @@ FbDatabase::~FbDatabase()
         m_api->detach_database(status, &m_handle);
 }
 
-EDatabaseError FbDatabase::CancelledError() const
-{
-    return m_api->CancelledError();
-}
-
 bool FbDatabase::Cancel(FbCancelMode mode) noexcept
 {
     // The library takes the handle by address; a copy of it serves, so the

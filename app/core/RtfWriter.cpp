@@ -10,11 +10,6 @@
 
 namespace {
 
-constexpr std::string_view kRtfHeader =
-    "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0 Courier New;}}\r\n";
-constexpr std::string_view kRtfTextStart = "\\viewkind4\\pard\\plain\\f0\\fs20 ";
-constexpr std::string_view kRtfEnd = "\r\n}\r\n";
-
 void AppendControl(std::string& out, std::string_view word, int value)
 {
     out += '\\';
@@ -142,39 +137,6 @@ std::string WriteRtf(const RtfRuns& runs)
     }
     out += kRtfEnd;
     return out;
-}
-
-std::string RtfPlainTextWriter::Start()
-{
-    std::string out(kRtfHeader);
-    out += kRtfTextStart;
-    return out;
-}
-
-void RtfPlainTextWriter::Append(std::string& out, std::string_view ansi)
-{
-    if (ansi.empty())
-        return;
-    if (m_pendingCr) {
-        // A CR alone or the first half of CR LF: one line break either way.
-        AppendEscapedText(out, QStringLiteral("\n"));
-        if (ansi.front() == '\n')
-            ansi.remove_prefix(1);
-        m_pendingCr = false;
-    }
-    if (!ansi.empty() && ansi.back() == '\r') {
-        m_pendingCr = true;
-        ansi.remove_suffix(1);
-    }
-    AppendEscapedText(out, PlainTextFromAnsi(ansi));
-}
-
-void RtfPlainTextWriter::Finish(std::string& out)
-{
-    if (m_pendingCr)
-        AppendEscapedText(out, QStringLiteral("\n"));
-    m_pendingCr = false;
-    out += kRtfEnd;
 }
 
 void SaveRichTextFile(const QString& path, const RtfRuns& runs)

@@ -10,8 +10,6 @@
 #include "app/FormSelectSQLU.h"
 #include "app/SelectSQL.h"
 #include "app/core/BatchMode.h"
-#include "app/core/RtfReader.h"
-#include "app/core/RtfWriter.h"
 #include "support/ScriptedDialogs.h"
 #include "tools/TextLines.h"
 
