@@ -258,22 +258,23 @@ TEST_F(QueryProgressProgramTest, ClosingTheWindowDuringAQueryEndsTheProgramAsUsu
 {
     auto db = FirebirdTestDb::Embedded(kPupils);
     WriteSettings(db->DatabaseString());
-    QTimer::singleShot(0, qApp, [] {
+    QTimer::singleShot(0, qApp, [this] {
         ASSERT_NE(FormSelectSQL, nullptr);
+        // Watched from the click on, whatever the start-up took.
+        WhenProgress([](TFormQueryProgress&) { return true; },
+                     [this](TFormQueryProgress&) {
+                         // A setting changed behind the program's back is
+                         // written over when the program ends as usual.
+                         std::string ini = ReadTestFile(IniPath());
+                         const size_t at = ini.find("CheckMaxId=0");
+                         ASSERT_NE(at, std::string::npos);
+                         ini.replace(at, 12, "CheckMaxId=1");
+                         WriteTestFile(IniPath(), ini);
+                         FormSelectSQL->windowHandle()->close();
+                     });
         FormSelectSQL->Memo1->setPlainText(kNoRowForHours);
         FormSelectSQL->ButtonSelect->click();
     });
-    WhenProgress([](TFormQueryProgress&) { return true; },
-                 [this](TFormQueryProgress&) {
-                     // A setting changed behind the program's back is written
-                     // over when the program ends as usual.
-                     std::string ini = ReadTestFile(IniPath());
-                     const size_t at = ini.find("CheckMaxId=0");
-                     ASSERT_NE(at, std::string::npos);
-                     ini.replace(at, 12, "CheckMaxId=1");
-                     WriteTestFile(IniPath(), ini);
-                     FormSelectSQL->windowHandle()->close();
-                 });
     EXPECT_EQ(RunSelectSQLProgram(), 0);
     EXPECT_EQ(FormSelectSQL, nullptr);
     EXPECT_NE(ReadTestFile(IniPath()).find("CheckMaxId=0"), std::string::npos);
