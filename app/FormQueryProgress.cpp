@@ -147,9 +147,11 @@ bool TQueryProgress::Run(const TBackgroundWork::Work& work, std::function<void()
     job.SetCancelHook(std::move(cancelHook));
     m_work = &job;
     job.Start();
+    bool quitting = false;
     while (!job.Ended()) {
         if (!Turn(loop, Ended)) {
             // The application is quitting: the work ends with it.
+            quitting = true;
             Cancel();
             break;
         }
@@ -157,11 +159,15 @@ bool TQueryProgress::Run(const TBackgroundWork::Work& work, std::function<void()
     job.CancelAndWait(RefreshMs);
     Refresh();
     m_work = nullptr;
+    if (quitting)
+        return false;
+    // A cancel that came once the work had done everything changes nothing
+    // (a file already written stays written).
+    if (!job.Error())
+        return true;
     if (m_cancelled || job.CancelRequested())
         return false;
-    if (job.Error())
-        std::rethrow_exception(job.Error());
-    return true;
+    std::rethrow_exception(job.Error());
 }
 
 bool TQueryProgress::RunSteps(const std::function<bool()>& step)

@@ -68,8 +68,9 @@ public:
     TQueryProgress& operator=(const TQueryProgress&) = delete;
 
     // Runs `work` on a thread of its own and returns once it has ended: true
-    // when it ended normally, false when it was cancelled (its error then
-    // ignored). Its error otherwise passes on from here. `cancelHook`
+    // when it ended normally (also when a cancel came too late to stop it),
+    // false when it was cancelled (its error then ignored) or the application
+    // is quitting. Its error otherwise passes on from here. `cancelHook`
     // interrupts what the work waits for (see TBackgroundWork::SetCancelHook).
     bool Run(const TBackgroundWork::Work& work, std::function<void()> cancelHook = {});
     // Calls `step` from the event loop, a turn of the loop between calls,

@@ -195,7 +195,7 @@ void TFormSelectSQL::ButtonSelectClick(QObject* sender)
         },
         CancelHook(dataSet.Connection()));
     dataSet.OnFetchProgress = nullptr;
-    if (!opened) {
+    if (!opened || run->Progress().Cancelled()) {
         // Cancelled: what was read goes, and nothing is shown.
         dataSet.Close();
         return;
