@@ -13,6 +13,8 @@
 #include "settings/MirvaneIniU.h"
 #include "tools/Constantes.h"
 #include "tools/Errors.h"
+#include "tools/FileNames.h"
+#include "tools/FileWrite.h"
 #include "tools/FonctionsUtiles.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
@@ -51,9 +53,11 @@ void PrintMessage(std::ostream& err, const AnsiString& message)
     err.flush();
 }
 
-AnsiString LocalName(const QString& name)
+// A name of the command line in the program's 8-bit text (ParseBatchArguments
+// refuses the names it cannot hold).
+AnsiString AnsiName(const QString& name)
 {
-    return QFile::encodeName(name).toStdString();
+    return QStringToAnsi(name);
 }
 
 AnsiString FullPath(const QString& path)
@@ -161,6 +165,15 @@ BatchArguments ParseBatchArguments(const QStringList& arguments)
             continue;
         }
 
+        // These names are handed on in the program's 8-bit text: a character
+        // it cannot hold would name another file.
+        if ((name == QLatin1String("--ini-folder") || name == QLatin1String("--database") ||
+             name == QLatin1String("--csv")) &&
+            !FitsAnsi(value)) {
+            fail("Caractère hors du jeu de caractères Windows-1252 dans ", name);
+            continue;
+        }
+
         if (name == QLatin1String("--ini-folder")) {
             o.iniFolder = value;
         } else if (name == QLatin1String("--database")) {
@@ -260,13 +273,6 @@ void WriteBatchOutput(const QString& output, std::string_view bytes)
             throw WriteError();
         return;
     }
-    // As for the CSV file: a folder, or an existing file that may not be
-    // written, is refused before anything is made.
-    const QFileInfo info(output);
-    if (info.isDir())
-        throw EMirvaneError(CannotCreateFileMessage(FullPath(output), EISDIR));
-    if (info.exists() && access(QFile::encodeName(output).constData(), W_OK) != 0)
-        throw EMirvaneError(CannotCreateFileMessage(FullPath(output), errno));
     if (const auto failure = TryReplaceFile(output, bytes)) {
         if (failure->creating)
             throw EMirvaneError(CannotCreateFileMessage(FullPath(output), failure->errorNumber));
@@ -333,7 +339,7 @@ void WriteAnswer(TTarnClientDataSet& dataSet, const BatchOptions& options, Batch
             WriteDataSetCsv(
                 dataSet, [&out](std::string_view bytes) { return out.Write(bytes); }, csv);
         } else {
-            SaveDataSetToFile(dataSet, LocalName(options.output), csv);
+            SaveDataSetToFile(dataSet, AnsiName(options.output), csv);
         }
         break;
     }
@@ -360,7 +366,14 @@ void WriteAnswer(TTarnClientDataSet& dataSet, const BatchOptions& options, Batch
 void RunSelection(const BatchOptions& options, BatchProgress& progress,
                   const std::optional<AnsiString>& moduleError)
 {
-    const AnsiString iniFolder = LocalName(options.iniFolder);
+    const AnsiString iniFolder = AnsiName(options.iniFolder);
+    // A folder given is the one the run uses: another Mirvane.ini found further
+    // on would query another database.
+    if (!iniFolder.empty()) {
+        const AnsiString iniFile = JoinPathName(iniFolder, SettingsFileName());
+        if (!QFileInfo(AnsiToQString(iniFile)).isFile())
+            throw EMirvaneError("le fichier " + iniFile + " n'existe pas");
+    }
     auto settings = std::make_unique<TMirvaneIni>(nullptr, iniFolder);
     // As in the window program, the program-wide settings component is never
     // destroyed, so that it never writes anything back; `Settings` keeps it
@@ -377,7 +390,7 @@ void RunSelection(const BatchOptions& options, BatchProgress& progress,
     const AtScopeEnd resetSlot([] { CurrentConnection = nullptr; });
     if (options.database)
         dataModule.Database->Params().SetValue("Database",
-                                               Settings->DatabaseForFile(LocalName(*options.database)));
+                                               Settings->DatabaseForFile(AnsiName(*options.database)));
 
     const AnsiString query = BatchQueryText(options);
     TTarnClientDataSet dataSet(nullptr, GetCurrentConnection());

@@ -4,6 +4,7 @@
 #include "app/ReportRenderer.h"
 #include "app/Rtf.h"
 #include "ui/ACTIVESKINLib_TLB.h"
+#include "ui/Application.h"
 #include "ui/Controls.h"
 #include "ui/PlatformDialogs.h"
 #include "ui/SkinUnit.h"
@@ -156,9 +157,11 @@ TFRichEditInfo::TFRichEditInfo(QWidget* parent) : QDialog(parent)
     layout->addWidget(Panel1);
 
     connect(Button1, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(OpenButton, &QToolButton::clicked, this, &TFRichEditInfo::OpenButtonClick);
-    connect(SaveButton, &QToolButton::clicked, this, &TFRichEditInfo::SaveButtonClick);
-    connect(PrintButton, &QToolButton::clicked, this, &TFRichEditInfo::PrintButtonClick);
+    // As in the main window, an error that ends a handler is shown in the
+    // application's error box right here, and the window stays open.
+    connect(OpenButton, &QToolButton::clicked, this, [this] { RunGuarded([this] { OpenButtonClick(); }); });
+    connect(SaveButton, &QToolButton::clicked, this, [this] { RunGuarded([this] { SaveButtonClick(); }); });
+    connect(PrintButton, &QToolButton::clicked, this, [this] { RunGuarded([this] { PrintButtonClick(); }); });
 }
 
 TFRichEditInfo::~TFRichEditInfo() = default;

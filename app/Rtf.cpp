@@ -3,6 +3,7 @@
 #include "app/Rtf.h"
 
 #include "tools/Errors.h"
+#include "tools/FileWrite.h"
 #include "tools/FonctionsUtiles.h"
 
 #include <QFileInfo>

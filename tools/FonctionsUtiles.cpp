@@ -1,15 +1,18 @@
 // Small shared functions and the 8-bit text-file helpers; see FonctionsUtiles.h.
 #include "tools/FonctionsUtiles.h"
 
+#include "tools/FileNames.h"
 #include "tools/ProfileFile.h"
 #include "tools/RegistryStore.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <filesystem>
+
+const std::array<AnsiString, 7> WeekdayNames = {"lundi",    "mardi",  "mercredi", "jeudi",
+                                                "vendredi", "samedi", "dimanche"};
 
 AnsiString RightChars(const AnsiString& text, int n)
 {
@@ -60,8 +63,7 @@ AnsiString ExeDirectory()
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         return "./";
-    const QString folder = QFile::decodeName(QByteArray::fromStdString(exe.parent_path().string()));
-    AnsiString result = QStringToAnsi(folder);
+    AnsiString result = AnsiFileName(exe.parent_path().string());
     if (result.empty() || result.back() != '/')
         result += '/';
     return result;
@@ -137,31 +139,35 @@ bool HasLineBreakOrNul(const AnsiString& text)
 TextLines SplitTextLines(const std::string& bytes)
 {
     TextLines result;
-    bool endKnown = false;
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     size_t start = 0;
+    if (std::string_view(bytes).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        result.byteOrderMark = kByteOrderMark;
+        start = kByteOrderMark.size();
+    }
+    bool endKnown = false;
     while (start < bytes.size()) {
-        const size_t lf = bytes.find('\n', start);
-        if (lf == std::string::npos) {
+        const size_t brk = bytes.find_first_of("\r\n", start);
+        if (brk == std::string::npos) {
             result.lines.push_back({bytes.substr(start), AnsiString()});
             break;
         }
-        size_t textEnd = lf;
-        if (textEnd > start && bytes[textEnd - 1] == '\r')
-            --textEnd;
-        TextLine line{bytes.substr(start, textEnd - start), bytes.substr(textEnd, lf + 1 - textEnd)};
+        const size_t breakSize =
+            bytes[brk] == '\r' && brk + 1 < bytes.size() && bytes[brk + 1] == '\n' ? 2 : 1;
+        TextLine line{bytes.substr(start, brk - start), bytes.substr(brk, breakSize)};
         if (!endKnown) {
             result.lineEnd = line.end;
             endKnown = true;
         }
         result.lines.push_back(std::move(line));
-        start = lf + 1;
+        start = brk + breakSize;
     }
     return result;
 }
 
 std::string JoinTextLines(const TextLines& text)
 {
-    std::string bytes;
+    std::string bytes = text.byteOrderMark;
     for (const TextLine& line : text.lines) {
         bytes += line.text;
         bytes += line.end;
@@ -186,35 +192,4 @@ bool ReadFileBytes(const AnsiString& path, std::string& bytes)
         return false;
     bytes.assign(content.constData(), static_cast<size_t>(content.size()));
     return true;
-}
-
-std::optional<FileReplaceFailure> TryReplaceFile(const QString& path, std::string_view bytes)
-{
-    // QSaveFile writes a temporary file beside the target, gives it the old
-    // file's permissions and renames it over the target on commit; it refuses
-    // an existing file that is not writable.
-    if (QFileInfo(path).isDir())
-        return FileReplaceFailure{true, EISDIR};
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        return FileReplaceFailure{true, errno ? errno : EACCES};
-    // QSaveFile buffers the bytes and its commit renames the temporary file
-    // even when writing it out fails (disk full, size limit): flush first.
-    errno = 0;
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()) ||
-        !file.flush()) {
-        const int error = errno ? errno : EIO;
-        file.cancelWriting();
-        return FileReplaceFailure{false, error};
-    }
-    errno = 0;
-    if (!file.commit())
-        return FileReplaceFailure{false, errno ? errno : EIO};
-    return std::nullopt;
-}
-
-bool ReplaceFileBytes(const AnsiString& path, const std::string& bytes)
-{
-    return !TryReplaceFile(AnsiToQString(path), bytes);
 }

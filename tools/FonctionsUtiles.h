@@ -8,12 +8,17 @@
 
 #include <QDateTime>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
 
 enum class RegistryRoot;
+
+// The weekday names, Monday first: the utility unit's own copy of the
+// weekday labels of Constantes.h (same seven names, same order).
+extern const std::array<AnsiString, 7> WeekdayNames;
 
 AnsiString RightChars(const AnsiString& text, int n);
 AnsiString LeftChars(const AnsiString& text, int n);
@@ -54,9 +59,9 @@ AnsiString TrimBlanks(const AnsiString& text);
 // True when `text` holds a CR, a LF or a NUL, which no line of a text file can hold.
 bool HasLineBreakOrNul(const AnsiString& text);
 
-// One line of an 8-bit text file with its own line break ("\r\n", "\n", or ""
-// for a last line without one), so that a file is rewritten byte for byte
-// apart from the lines that change.
+// One line of an 8-bit text file with its own line break ("\r\n", "\n", "\r",
+// or "" for a last line without one), so that a file is rewritten byte for
+// byte apart from the lines that change.
 struct TextLine
 {
     AnsiString text;
@@ -68,7 +73,12 @@ struct TextLines
     // The break of the file's first line, given to new lines ("\r\n" for a
     // file without any line break).
     AnsiString lineEnd = "\r\n";
+    // The UTF-8 byte-order mark the file starts with, kept before its first
+    // line when it is written back (empty for a file without one).
+    std::string byteOrderMark;
 };
+// The lines of a file's bytes: a line ends with CR LF, LF, or a CR alone; a
+// UTF-8 byte-order mark at the start is set aside, not part of the first line.
 TextLines SplitTextLines(const std::string& bytes);
 std::string JoinTextLines(const TextLines& text);
 // Appends `line` with the file's line break, first ending an unfinished last line.
@@ -76,16 +86,3 @@ void AppendTextLine(TextLines& text, const AnsiString& line);
 
 // The whole content of `path`; false when it cannot be read (missing, a folder, ...).
 bool ReadFileBytes(const AnsiString& path, std::string& bytes);
-// Replaces `path` whole with `bytes`: a temporary file in the same folder,
-// renamed over the old one, which keeps its permissions. The folder must
-// exist. When a step fails the old file is unchanged and the result tells
-// which step: the file could not be made (with the system's error number), or
-// its bytes could not be written out (disk full, size limit).
-struct FileReplaceFailure
-{
-    bool creating = true;
-    int errorNumber = 0;
-};
-std::optional<FileReplaceFailure> TryReplaceFile(const QString& path, std::string_view bytes);
-// The same for an 8-bit path; false when any step fails.
-bool ReplaceFileBytes(const AnsiString& path, const std::string& bytes);

@@ -2,13 +2,13 @@
 #include "ui/FormMemo.h"
 
 #include "tools/Errors.h"
+#include "tools/FileWrite.h"
 #include "ui/ACTIVESKINLib_TLB.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
 #include "ui/PlatformDialogs.h"
 #include "ui/SkinUnit.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -16,8 +16,6 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -36,19 +34,9 @@ TPanel* MakeBand(QWidget* parent, const char* name, int height)
 // Writes `bytes` to `path`, creating or replacing the file.
 void WriteFile(const QString& path, const std::string& bytes)
 {
-    const auto fail = [&path](int errorNumber) {
+    if (const auto failure = TryReplaceFile(path, bytes))
         throw EMirvaneError(
-            CannotCreateFileMessage(QStringToAnsi(QFileInfo(path).absoluteFilePath()), errorNumber));
-    };
-    errno = 0;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(QFile::encodeName(path).constData(), "wb"),
-                                               &std::fclose);
-    if (!file)
-        fail(errno);
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-        fail(errno);
-    if (std::fclose(file.release()) != 0)
-        fail(errno);
+            CannotCreateFileMessage(QStringToAnsi(QFileInfo(path).absoluteFilePath()), failure->errorNumber));
 }
 
 } // namespace

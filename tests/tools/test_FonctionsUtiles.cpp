@@ -2,6 +2,7 @@
 // executable's folder, date-time stamps, the registry read with a default and
 // the INI read that writes missing defaults back.
 #include "tools/Errors.h"
+#include "tools/FileWrite.h"
 #include "tools/FonctionsUtiles.h"
 #include "tools/RegistryStore.h"
 #include "tools/ToolsTestFiles.h"
@@ -218,7 +219,7 @@ TEST(FonctionsUtiles, ReplacingAFileIsAllOrNothing)
     ASSERT_TRUE(failure);
     EXPECT_FALSE(failure->creating);
     EXPECT_EQ(FileBytes(ansiPath), "new content");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.rtf")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.rtf")});
 
     // A folder in the way, or a missing folder, fails before anything is made.
     const auto onFolder = TryReplaceFile(dir.path(), "x");
