@@ -74,6 +74,9 @@ const FbClientLibrary& FbClientLibrary::Load(const std::string& fileName)
     if (found != loaded.end())
         return *found->second;
 
+    // The engine turns the UTF-8 names it is given into the process's
+    // character set before it opens a file: that must be UTF-8 too.
+    UseUtf8SystemNames();
     // The library stays loaded for the whole run: the client library keeps
     // threads and handlers of its own that do not survive being unloaded.
     void* library = fileName.empty() ? nullptr : dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -109,6 +112,15 @@ AnsiString FbClientLibrary::StatusText(const ISC_STATUS* status) const
         if (!text.empty())
             text += '\n';
         text += line;
+    }
+    // File names come back in the engine's messages as it was given them, in
+    // UTF-8: the operator reads them in the program's text. Other texts of a
+    // message (values of the database) stay the 8-bit bytes they are.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!ascii) {
+        const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        if (decoded.toUtf8().toStdString() == text)
+            return AnsiFileName(text);
     }
     return text;
 }

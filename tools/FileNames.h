@@ -21,3 +21,10 @@ AnsiString AnsiFileName(std::string_view systemName);
 // True when every character of `text` has a byte of the code page, so that
 // QStringToAnsi(text) names the same file.
 bool FitsAnsi(const QString& text);
+
+// Makes the C library's character set UTF-8 (LC_CTYPE "C.UTF-8") when the
+// process's locale has another one (the "C" locale, a locale the system does
+// not have): libraries that convert file names to "the system's character
+// set", such as the database engine, then take them as the file system holds
+// them. Numbers, dates and messages keep their locale.
+void UseUtf8SystemNames();
