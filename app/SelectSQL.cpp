@@ -12,7 +12,6 @@
 
 #include <csignal>
 
-TMirvaneIni* Settings = nullptr;
 TDBExpressConnection* DBExpressConnection = nullptr;
 TFormSelectSQL* FormSelectSQL = nullptr;
 

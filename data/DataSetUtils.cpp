@@ -2,9 +2,9 @@
 #include "data/DataSetUtils.h"
 
 #include "tools/FileNames.h"
+#include "tools/FilePaths.h"
 #include "tools/FileWrite.h"
 
-#include <QFileInfo>
 #include <QString>
 
 namespace {
@@ -154,7 +154,7 @@ void WriteDataSetCsv(TTarnClientDataSet& dataSet, const std::function<bool(std::
 
 void SaveDataSetToFile(TTarnClientDataSet& dataSet, const AnsiString& fileName, const CsvOptions& options)
 {
-    const AnsiString fullPath = QStringToAnsi(QFileInfo(AnsiToQString(fileName)).absoluteFilePath());
+    const AnsiString fullPath = FullPath(AnsiToQString(fileName));
     // The result set is opened before anything is created, so that a query
     // that fails leaves no file behind.
     try {

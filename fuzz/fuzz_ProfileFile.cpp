@@ -3,8 +3,8 @@
 // engine or make a write land where a read does not find it.
 #include "tools/Errors.h"
 #include "tools/FileWrite.h"
-#include "tools/FonctionsUtiles.h"
 #include "tools/ProfileFile.h"
+#include "tools/TextLines.h"
 
 #include <QDir>
 #include <QTemporaryDir>

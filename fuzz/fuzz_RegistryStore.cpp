@@ -3,7 +3,6 @@
 // read back, so that no file can crash the store or lose a write.
 #include "tools/Errors.h"
 #include "tools/FileWrite.h"
-#include "tools/FonctionsUtiles.h"
 #include "tools/RegistryStore.h"
 
 #include <QDir>

@@ -35,8 +35,8 @@ class TMirvaneIni : public QObject
 public:
     // Loads the settings. `iniFolder`, when not empty, is the first folder
     // searched for the settings file. Raises EMirvaneError "le fichier <path>
-    // n'existe pas" when the settings file is missing, or the error of an
-    // unguarded read.
+    // n'existe pas" when the settings file is missing, or the error of a
+    // read whose errors are not ignored.
     explicit TMirvaneIni(QObject* owner = nullptr, const AnsiString& iniFolder = {});
     // Saves (SaveSettings), ignoring its errors.
     ~TMirvaneIni() override;
@@ -210,3 +210,7 @@ private:
     bool m_RemboursementAutoDisplayMode = false;
     bool m_TraiterBoursesDeductibleSeparemment = false;
 };
+
+// The program-wide settings component, made at start-up and never destroyed
+// (not owned through this pointer); nullptr before start-up.
+extern TMirvaneIni* Settings;

@@ -97,6 +97,18 @@ FileReplaceFailure Writing(int errorNumber)
 
 } // namespace
 
+bool ReadFileBytes(const AnsiString& path, std::string& bytes)
+{
+    QFile file(AnsiToQString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray content = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    bytes.assign(content.constData(), static_cast<size_t>(content.size()));
+    return true;
+}
+
 FileWriter::FileWriter(std::string systemPath, FileWriteOptions options)
     : m_path(std::move(systemPath)), m_options(options)
 {}

@@ -24,10 +24,20 @@
 
 #include <QString>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+
+// Closes a C stream held by a std::unique_ptr.
+struct FileCloser
+{
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The whole content of `path`; false when it cannot be read (missing, a folder, ...).
+bool ReadFileBytes(const AnsiString& path, std::string& bytes);
 
 // Which step failed: the file could not be made (`creating`, with the
 // system's error number), or its bytes could not be written out (disk full,

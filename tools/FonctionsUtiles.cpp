@@ -1,14 +1,13 @@
-// Small shared functions and the 8-bit text-file helpers; see FonctionsUtiles.h.
+// Small shared functions; see FonctionsUtiles.h.
 #include "tools/FonctionsUtiles.h"
 
 #include "tools/FileNames.h"
+#include "tools/FilePaths.h"
 #include "tools/ProfileFile.h"
 #include "tools/RegistryStore.h"
 
 #include <QFile>
-#include <QFileInfo>
 
-#include <cerrno>
 #include <filesystem>
 
 const std::array<AnsiString, 7> WeekdayNames = {"lundi",    "mardi",  "mercredi", "jeudi",
@@ -43,18 +42,6 @@ AnsiString PadRightTo(const AnsiString& text, uint16_t width, char fill)
 AnsiString PadLeftTo(const AnsiString& text, uint16_t width, char fill)
 {
     return RightChars(RepeatChar(width, fill) + text, width);
-}
-
-AnsiString JoinPathName(const AnsiString& directory, const AnsiString& name)
-{
-    if (directory.empty())
-        return name;
-    if (name.empty())
-        return directory;
-    const char last = directory.back();
-    if (last == '/' || last == '\\')
-        return directory + name;
-    return directory + "/" + name;
 }
 
 AnsiString ExeDirectory()
@@ -110,86 +97,4 @@ AnsiString ReadIniValue(const AnsiString& file, const AnsiString& section, const
         result = defaultValue;
     }
     return result.empty() ? defaultValue : result;
-}
-
-bool AnsiSameText(const AnsiString& a, const AnsiString& b)
-{
-    if (a.size() != b.size())
-        return false;
-    if (a == b)
-        return true;
-    return AnsiToQString(a).compare(AnsiToQString(b), Qt::CaseInsensitive) == 0;
-}
-
-AnsiString TrimBlanks(const AnsiString& text)
-{
-    static constexpr const char* kBlanks = " \t\r\v\f";
-    const size_t first = text.find_first_not_of(kBlanks);
-    if (first == AnsiString::npos)
-        return AnsiString();
-    const size_t last = text.find_last_not_of(kBlanks);
-    return text.substr(first, last - first + 1);
-}
-
-bool HasLineBreakOrNul(const AnsiString& text)
-{
-    return text.find_first_of(AnsiString("\r\n\0", 3)) != AnsiString::npos;
-}
-
-TextLines SplitTextLines(const std::string& bytes)
-{
-    TextLines result;
-    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-    size_t start = 0;
-    if (std::string_view(bytes).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        result.byteOrderMark = kByteOrderMark;
-        start = kByteOrderMark.size();
-    }
-    bool endKnown = false;
-    while (start < bytes.size()) {
-        const size_t brk = bytes.find_first_of("\r\n", start);
-        if (brk == std::string::npos) {
-            result.lines.push_back({bytes.substr(start), AnsiString()});
-            break;
-        }
-        const size_t breakSize =
-            bytes[brk] == '\r' && brk + 1 < bytes.size() && bytes[brk + 1] == '\n' ? 2 : 1;
-        TextLine line{bytes.substr(start, brk - start), bytes.substr(brk, breakSize)};
-        if (!endKnown) {
-            result.lineEnd = line.end;
-            endKnown = true;
-        }
-        result.lines.push_back(std::move(line));
-        start = brk + breakSize;
-    }
-    return result;
-}
-
-std::string JoinTextLines(const TextLines& text)
-{
-    std::string bytes = text.byteOrderMark;
-    for (const TextLine& line : text.lines) {
-        bytes += line.text;
-        bytes += line.end;
-    }
-    return bytes;
-}
-
-void AppendTextLine(TextLines& text, const AnsiString& line)
-{
-    if (!text.lines.empty() && text.lines.back().end.empty())
-        text.lines.back().end = text.lineEnd;
-    text.lines.push_back({line, text.lineEnd});
-}
-
-bool ReadFileBytes(const AnsiString& path, std::string& bytes)
-{
-    QFile file(AnsiToQString(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    bytes.assign(content.constData(), static_cast<size_t>(content.size()));
-    return true;
 }

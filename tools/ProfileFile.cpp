@@ -4,7 +4,8 @@
 
 #include "tools/Errors.h"
 #include "tools/FileWrite.h"
-#include "tools/FonctionsUtiles.h"
+#include "tools/LetterCase.h"
+#include "tools/TextLines.h"
 
 #include <QFileInfo>
 

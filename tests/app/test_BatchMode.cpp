@@ -6,10 +6,10 @@
 // standard streams or environment matter.
 #include "BatchModeTestSupport.h"
 
-#include "app/BatchMode.h"
 #include "app/FormRichEditInfo.h"
 #include "app/FormSelectSQLU.h"
 #include "app/SelectSQL.h"
+#include "app/core/BatchMode.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QPlainTextEdit>
@@ -84,7 +84,7 @@ protected:
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_EQ(run.err, QString());
         EXPECT_EQ(run.out, "");
-        return ReadBytes(target);
+        return ReadTestFile(target);
     }
 
     QTemporaryDir m_out;
@@ -127,9 +127,9 @@ WindowOutputs RunWindowProgram(const QString& query, const QString& folder)
         modal->close();
     });
     ClickAsOperator(form.ButtonSelect);
-    outputs.csv = ReadBytes(csvPath);
+    outputs.csv = ReadTestFile(csvPath);
     outputs.reportText = *report;
-    outputs.rtf = ReadBytes(rtfPath);
+    outputs.rtf = ReadTestFile(rtfPath);
     return outputs;
 }
 
@@ -236,11 +236,11 @@ TEST_F(BatchModeTest, SettingsFolderQueryFileAndDatabaseOption)
     auto other = FirebirdTestDb::Embedded("CREATE TABLE ELEVE (ID INTEGER, NOM VARCHAR(30));"
                                           "INSERT INTO ELEVE VALUES (7, 'Autre');");
     QTemporaryDir iniFolder;
-    WriteBytes(iniFolder.filePath(QStringLiteral("Mirvane.ini")),
-               "[General]\r\nBaseName=" + other->DatabaseString() + "\r\nUserName=SYSDBA\r\n");
+    WriteTestFile(iniFolder.filePath(QStringLiteral("Mirvane.ini")),
+                  "[General]\r\nBaseName=" + other->DatabaseString() + "\r\nUserName=SYSDBA\r\n");
     // The query file: CR LF and lone CR line ends, a blank line.
     const QString queryFile = Out(QStringLiteral("requete.sql"));
-    WriteBytes(queryFile, "select ID, NOM\r\n  \t\r\nfrom ELEVE\rorder by ID\r\n");
+    WriteTestFile(queryFile, "select ID, NOM\r\n  \t\r\nfrom ELEVE\rorder by ID\r\n");
 
     const struct
     {
@@ -292,7 +292,7 @@ TEST_F(BatchModeTest, QueryTextIsBuiltAsTheMainWindowBuildsIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = Out(QStringLiteral("q.sql"));
-        WriteBytes(file, c.bytes);
+        WriteTestFile(file, c.bytes);
         BatchOptions fromFile;
         fromFile.queryFile = file;
         EXPECT_EQ(BatchQueryText(fromFile), c.query);
@@ -394,8 +394,8 @@ TEST_F(BatchModeTest, EveryFailureEndsWithStatusOneItsMessageAndNoFile)
     const QString refusedIni = Out(QStringLiteral("refus/Mirvane.ini"));
     QDir().mkpath(Out(QStringLiteral("refus")));
     // A server that refuses the connection: nothing listens on port 1.
-    WriteBytes(refusedIni,
-               "[General]\r\nBaseName=/base/data.fdb\r\nBaseServer=localhost/1\r\nUserName=SYSDBA\r\n");
+    WriteTestFile(refusedIni,
+                  "[General]\r\nBaseName=/base/data.fdb\r\nBaseServer=localhost/1\r\nUserName=SYSDBA\r\n");
 
     const struct
     {
@@ -494,7 +494,7 @@ TEST_F(BatchModeTest, AFullDiskFailsTheWriteAndLeavesTheTargetAsItWas)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output.toStdString());
-        WriteBytes(target, "ancien\r\n");
+        WriteTestFile(target, "ancien\r\n");
         const ProcessResult run =
             RunProgram({QStringLiteral("--query"), bigQuery, c.output, target}, [](QProcess& p) {
                 p.setChildProcessModifier([] {
@@ -507,7 +507,7 @@ TEST_F(BatchModeTest, AFullDiskFailsTheWriteAndLeavesTheTargetAsItWas)
             });
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, c.message);
-        EXPECT_EQ(ReadBytes(target), "ancien\r\n");
+        EXPECT_EQ(ReadTestFile(target), "ancien\r\n");
         EXPECT_EQ(OutFiles(), QStringList{QStringLiteral("ancien.txt")});
     }
 }
@@ -565,7 +565,7 @@ TEST_F(BatchModeTest, ProgressLineOnlyForLongAnswersOnATerminal)
     std::ostringstream err;
     EXPECT_EQ(RunBatch(options, err, true), 0);
     EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(ReadBytes(options.output), kShortCsv);
+    EXPECT_EQ(ReadTestFile(options.output), kShortCsv);
 
     // The program itself: silent on a pipe (see the other tests), the line
     // on a terminal, but not over an answer written to that same terminal.
@@ -598,7 +598,7 @@ TEST_F(BatchModeTest, SettingsMessagesGoToStandardErrorAndTheRunGoesOn)
     EXPECT_TRUE(run.err.startsWith(
         QStringLiteral("Impossible d'écrire la valeur du chemin d'installation dans la base de registre\n")))
         << run.err.toStdString();
-    EXPECT_EQ(ReadBytes(target), kShortCsv);
+    EXPECT_EQ(ReadTestFile(target), kShortCsv);
 }
 
 TEST_F(BatchModeTest, AccentedSettingsDatabaseAndOutputFoldersThroughTheEmbeddedEngine)
@@ -613,14 +613,14 @@ TEST_F(BatchModeTest, AccentedSettingsDatabaseAndOutputFoldersThroughTheEmbedded
         ASSERT_TRUE(QDir().mkpath(folder));
     const QString database = databaseFolder + QStringLiteral("/élèves.gdb");
     ASSERT_TRUE(QFile::copy(QString::fromStdString(m_db->FilePath()), database));
-    WriteBytes(settingsFolder + QStringLiteral("/Mirvane.ini"),
-               "[General]\r\nBaseName=" + QStringToAnsi(database) + "\r\nUserName=SYSDBA\r\n");
+    WriteTestFile(settingsFolder + QStringLiteral("/Mirvane.ini"),
+                  "[General]\r\nBaseName=" + QStringToAnsi(database) + "\r\nUserName=SYSDBA\r\n");
 
     const QString csv = outputFolder + QStringLiteral("/réponse.csv");
     ProcessResult run = RunProgram({QStringLiteral("--ini-folder"), settingsFolder, QStringLiteral("--query"),
                                     kShortQuery, QStringLiteral("--csv"), csv});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
-    EXPECT_EQ(ReadBytes(csv), kShortCsv);
+    EXPECT_EQ(ReadTestFile(csv), kShortCsv);
 
     // The same database through --database, into a report and an RTF.
     for (const QString& output : {QStringLiteral("--report"), QStringLiteral("--report-rtf")}) {
@@ -628,7 +628,7 @@ TEST_F(BatchModeTest, AccentedSettingsDatabaseAndOutputFoldersThroughTheEmbedded
         run = RunProgram(
             {QStringLiteral("--database"), database, QStringLiteral("--query"), kShortQuery, output, target});
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
-        EXPECT_NE(ReadBytes(target).find("Dupont"), std::string::npos);
+        EXPECT_NE(ReadTestFile(target).find("Dupont"), std::string::npos);
     }
 
     // Messages name the files as the operator reads them.
@@ -677,12 +677,12 @@ TEST_F(BatchModeTest, EveryOutputGoesThroughALinkIntoAPipeOrADeviceAndNeverOntoA
         // A link: the file it names gets the answer, the link stays.
         const QString real = Out(QStringLiteral("vrai.out"));
         const QString link = Out(QStringLiteral("lien.out"));
-        WriteBytes(real, "stale");
+        WriteTestFile(real, "stale");
         ASSERT_TRUE(QFile::link(real, link));
         ProcessResult run = RunProgram({QStringLiteral("--query"), kShortQuery, option, link});
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_TRUE(QFileInfo(link).isSymLink());
-        EXPECT_NE(ReadBytes(real).find("Dupont"), std::string::npos) << ReadBytes(real);
+        EXPECT_NE(ReadTestFile(real).find("Dupont"), std::string::npos) << ReadTestFile(real);
 
         // A named pipe with a reader: the bytes arrive, the pipe stays.
         const QString fifo = Out(QStringLiteral("tube"));
@@ -699,7 +699,7 @@ TEST_F(BatchModeTest, EveryOutputGoesThroughALinkIntoAPipeOrADeviceAndNeverOntoA
         run = RunProgram({QStringLiteral("--query"), kShortQuery, option, fifo});
         reader.join();
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
-        EXPECT_EQ(piped, ReadBytes(real));
+        EXPECT_EQ(piped, ReadTestFile(real));
         struct stat info
         {
         };
@@ -737,7 +737,7 @@ TEST_F(BatchModeTest, EveryOutputGoesThroughALinkIntoAPipeOrADeviceAndNeverOntoA
 TEST_F(BatchModeTest, NulInTheQueryIsRefusedBeforeTheServer)
 {
     const QString queryFile = Out(QStringLiteral("nul.sql"));
-    WriteBytes(queryFile, std::string("select ID from ELEVE\0 where 1 = 0", 34));
+    WriteTestFile(queryFile, std::string("select ID from ELEVE\0 where 1 = 0", 34));
     const ProcessResult run = RunProgram(
         {QStringLiteral("--query-file"), queryFile, QStringLiteral("--csv"), Out(QStringLiteral("x.csv"))});
     EXPECT_EQ(run.status, 1);

@@ -116,9 +116,9 @@ TEST_F(BatchModeServerTest, AccentedSettingsFolderAndDatabaseOnTheServer)
     const QString settings = base.filePath(QStringLiteral("réglages"));
     ASSERT_TRUE(QDir().mkpath(settings));
     const std::string server = FirebirdTestDb::ServerAddress();
-    WriteBytes(settings + QStringLiteral("/Mirvane.ini"),
-               "[General]\r\nBaseName=" + QStringToAnsi(copy) + "\r\nBaseServer=" + server +
-                   "\r\nUserName=SYSDBA\r\nPassword=" + FirebirdTestDb::SysdbaPassword() + "\r\n");
+    WriteTestFile(settings + QStringLiteral("/Mirvane.ini"),
+                  "[General]\r\nBaseName=" + QStringToAnsi(copy) + "\r\nBaseServer=" + server +
+                      "\r\nUserName=SYSDBA\r\nPassword=" + FirebirdTestDb::SysdbaPassword() + "\r\n");
     ProcessResult run = Select({QStringLiteral("--ini-folder"), settings});
     EXPECT_EQ(run.status, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "ID;NOM\r\n7;Autre\r\n");

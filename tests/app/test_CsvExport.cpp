@@ -59,7 +59,7 @@ TEST_F(CsvExportTest, TheFileHoldsTheHeaderAndOneLinePerRecordEndingInCrLf)
     Export(QStringLiteral("select * from ELEVE\norder by CODE"), Path(QStringLiteral("eleves.csv")));
     const AnsiString stampAfter = DateTimeStamp();
 
-    EXPECT_EQ(ReadBytes(Path(QStringLiteral("eleves.csv"))),
+    EXPECT_EQ(ReadTestFile(Path(QStringLiteral("eleves.csv"))),
               "CODE;NOM;CLASSE;SOLDE;NE_LE;TAUX;REMARQUE\r\n"
               "1;Dupont;6A  ;12,5;12/03/2014;0,5;Allergie; arachides\r\n"
               "3;L\xe9vy;5C  ;-3,2;28/07/2013;0,25;ligne 1\nligne 2\r\n"
@@ -87,7 +87,7 @@ TEST_F(CsvExportTest, EdgeCasesOfTheFile)
 {
     MessageRecorder recorder;
     const QString existing = Path(QStringLiteral("existant.csv"));
-    WriteBytes(existing, std::string(1000, 'x'));
+    WriteTestFile(existing, std::string(1000, 'x'));
     struct Case
     {
         const char* name;
@@ -109,7 +109,7 @@ TEST_F(CsvExportTest, EdgeCasesOfTheFile)
         SCOPED_TRACE(c.name);
         recorder.messages.clear();
         Export(c.query, c.file);
-        EXPECT_EQ(ReadBytes(c.file), c.bytes);
+        EXPECT_EQ(ReadTestFile(c.file), c.bytes);
         EXPECT_EQ(recorder.messages, std::vector<AnsiString>{Ansi("Exportation terminée")});
     }
 }
@@ -150,7 +150,7 @@ TEST_F(CsvExportTest, AFailedExportShowsAnErrorAndNoCompletionMessage)
 
     // Usable afterwards.
     Export(QStringLiteral("select CODE from ELEVE where CODE = 1"), full);
-    EXPECT_EQ(ReadBytes(full), "CODE\r\n1\r\n");
+    EXPECT_EQ(ReadTestFile(full), "CODE\r\n1\r\n");
     EXPECT_EQ(recorder.messages, std::vector<AnsiString>{Ansi("Exportation terminée")});
 }
 

@@ -3,9 +3,10 @@
 // scripted platform dialogs, files on disk, the skin calls.
 #include "app/FormRichEditInfo.h"
 
-#include "app/Rtf.h"
+#include "app/core/RtfReader.h"
 #include "support/FirebirdTestDb.h"
 #include "support/ModalDriver.h"
+#include "support/RaisedMessage.h"
 #include "support/ScriptedDialogs.h"
 #include "tools/Errors.h"
 #include "ui/ACTIVESKINLib_TLB.h"
@@ -43,7 +44,7 @@ QByteArray Bytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
+void WriteTestFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -201,7 +202,7 @@ TEST_F(FormRichEditInfo, ReplacingAnExistingFileNeedsOui)
     };
     for (const Case& c : cases) {
         const QString path = Path("existant.rtf");
-        WriteBytes(path, "ancien contenu");
+        WriteTestFile(path, "ancien contenu");
         auto form = NewReport();
         m_dialogs.saveAnswers = {path};
         m_dialogs.confirmAnswers = {c.answer};
@@ -223,7 +224,7 @@ TEST_F(FormRichEditInfo, ReplacingAnExistingFileNeedsOui)
 TEST_F(FormRichEditInfo, TextFileOpenedThenSavedBecomesRtfUnderItsOwnName)
 {
     const QString path = Path("NOTES.TXT");
-    WriteBytes(path, "premi\xe8re ligne\r\n{accolades} et \\\r\n");
+    WriteTestFile(path, "premi\xe8re ligne\r\n{accolades} et \\\r\n");
     auto form = NewReport();
     m_dialogs.openAnswers = {path};
     form->OpenButtonClick();
@@ -247,9 +248,9 @@ TEST_F(FormRichEditInfo, TextFileOpenedThenSavedBecomesRtfUnderItsOwnName)
 TEST_F(FormRichEditInfo, FormattedRtfShowsItsFormats)
 {
     const QString path = Path("mise_en_forme.rtf");
-    WriteBytes(path, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl ;\\red0\\green0\\blue255;}"
-                     "\\pard\\plain normal {\\b gras} {\\i italique} {\\ul soulign\\'e9} {\\cf1 bleu} "
-                     "{\\fs32 grand}\\par fin}");
+    WriteTestFile(path, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl ;\\red0\\green0\\blue255;}"
+                        "\\pard\\plain normal {\\b gras} {\\i italique} {\\ul soulign\\'e9} {\\cf1 bleu} "
+                        "{\\fs32 grand}\\par fin}");
     auto form = NewReport();
     form->LoadFile(path);
     QTextDocument* document = form->editor->document();
@@ -290,7 +291,9 @@ TEST_F(FormRichEditInfo, FileErrorsReachTheCallerAndKeepTheName)
                                    "\". No such file or directory");
     }
     EXPECT_TRUE(form->FileName().isEmpty());
-    EXPECT_THROW(form->LoadFile(missing), EMirvaneError);
+    EXPECT_EQ(RaisedMessage<EMirvaneError>([&] { form->LoadFile(missing); }),
+              Ansi("Impossible d'ouvrir le fichier \"") + QStringToAnsi(missing) +
+                  "\". No such file or directory");
     EXPECT_EQ(form->editor->toPlainText(), kReport) << "a failed load keeps the content";
 }
 

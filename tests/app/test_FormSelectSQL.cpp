@@ -166,7 +166,7 @@ TEST_F(FormSelectSQLTest, LoadingAQueryFileTakesEveryLineBreakStyleAndEightBitTe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = Path(QString::fromLatin1(c.name) + QStringLiteral(".sql"));
-        WriteBytes(file, c.bytes);
+        WriteTestFile(file, c.bytes);
         m_dialogs.openAnswers.push_back(file);
         ClickAsOperator(Form().ButtonLoadFile);
         EXPECT_EQ(Form().Memo1->toPlainText(),
@@ -253,7 +253,7 @@ TEST_F(FormSelectSQLTest, ChangingTheDatabaseReconnectsAlsoWhenCancelled)
 TEST_F(FormSelectSQLTest, ADatabaseThatCannotBeOpenedKeepsTheLabelAndTheNewParameter)
 {
     const QString bad = Path(QStringLiteral("pas-une-base.gdb"));
-    WriteBytes(bad, "not a database");
+    WriteTestFile(bad, "not a database");
     m_dialogs.openAnswers.push_back(bad);
     auto box = ExpectErrorBox();
     ClickAsOperator(Form().Buttonbase);
@@ -361,7 +361,7 @@ TEST_F(FormSelectSQLTest, CsvExportNamesAnAccentedFileAndSaysWhichFolderIsMissin
     m_dialogs.saveAnswers.push_back(target);
     MessageRecorder messages;
     ClickAsOperator(Form().ButtonExportCSv);
-    EXPECT_EQ(ReadBytes(target), "ID;NOM\r\n1;Dupont\r\n2;L\xe9vy\r\n");
+    EXPECT_EQ(ReadTestFile(target), "ID;NOM\r\n1;Dupont\r\n2;L\xe9vy\r\n");
 
     const QString missing = Path(QStringLiteral("absent-é/x.csv"));
     m_dialogs.saveAnswers.push_back(missing);

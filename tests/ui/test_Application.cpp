@@ -3,10 +3,11 @@
 // message dialog behind DisplayMessage.
 #include "ui/Application.h"
 
-#include "TestApplicationMain.h"
 #include "support/ModalDriver.h"
+#include "support/ProgramApplication.h"
 #include "tools/Constantes.h"
 #include "tools/Errors.h"
+#include "tools/MessageText.h"
 #include "ui/ACTIVESKINLib_TLB.h"
 #include "ui/FormShowMessage.h"
 
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <stdexcept>

@@ -1,12 +1,10 @@
 // Batch mode: arguments, the selection run from the command line, and its
 // output to a file or to standard output; see BatchMode.h.
-#include "app/BatchMode.h"
+#include "app/core/BatchMode.h"
 
-#include "app/FormSelectSQLU.h"
-#include "app/QueryText.h"
-#include "app/ReportRenderer.h"
-#include "app/Rtf.h"
-#include "app/SelectSQL.h"
+#include "app/core/QueryText.h"
+#include "app/core/ReportRenderer.h"
+#include "app/core/RtfWriter.h"
 #include "data/DataSetUtils.h"
 #include "data/TarnClientDataSet.h"
 #include "data/UDBExpressConnection.h"
@@ -14,10 +12,10 @@
 #include "tools/Constantes.h"
 #include "tools/Errors.h"
 #include "tools/FileNames.h"
+#include "tools/FilePaths.h"
 #include "tools/FileWrite.h"
-#include "tools/FonctionsUtiles.h"
-#include "ui/Application.h"
-#include "ui/Controls.h"
+#include "tools/MessageText.h"
+#include "tools/TextLines.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -58,11 +56,6 @@ void PrintMessage(std::ostream& err, const AnsiString& message)
 AnsiString AnsiName(const QString& name)
 {
     return QStringToAnsi(name);
-}
-
-AnsiString FullPath(const QString& path)
-{
-    return QStringToAnsi(QFileInfo(path).absoluteFilePath());
 }
 
 bool IsStandardOutput(const QString& output)
@@ -248,7 +241,7 @@ QString BatchUsage()
 AnsiString BatchQueryText(const BatchOptions& options)
 {
     const QString text = options.queryFile
-                             ? AnsiToQString(ReadQueryFile(*options.queryFile, TFormSelectSQL::MemoCapacity))
+                             ? AnsiToQString(ReadQueryFile(*options.queryFile, QueryFileCapacity))
                              : options.queryText.value_or(QString());
     return BuildQueryText(TextAreaLines(WithLineBreaks(text)));
 }
