@@ -59,9 +59,8 @@ TSelectSQLProgram::~TSelectSQLProgram()
 void TSelectSQLProgram::KeepSettingsForever()
 {
     // Destroying the component would write the settings back; the program-wide
-    // one must not, so its owner lets go of it here and `Settings` keeps it
-    // reachable until the process ends.
-    (void)m_settings.release();
+    // one must not.
+    KeepProgramSettings(std::move(m_settings));
 }
 
 int RunSelectSQLProgram()

@@ -14,6 +14,17 @@
 
 #include <array>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define SELECTSQL_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SELECTSQL_LEAK_CHECKER 1
+#endif
+#endif
+#if SELECTSQL_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 const char* const kInterBaseKey = "SOFTWARE\\Borland\\InterBase\\CurrentVersion";
@@ -56,6 +67,14 @@ template <typename Read> void ReadIgnoringErrors(Read read)
 } // namespace
 
 TMirvaneIni* Settings = nullptr;
+
+void KeepProgramSettings(std::unique_ptr<TMirvaneIni> settings)
+{
+    Settings = settings.release();
+#if SELECTSQL_LEAK_CHECKER
+    __lsan_ignore_object(Settings);
+#endif
+}
 
 AnsiString SettingsFileName()
 {

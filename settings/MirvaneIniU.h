@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 // The unit's constants.
@@ -214,3 +215,9 @@ private:
 // The program-wide settings component, made at start-up and never destroyed
 // (not owned through this pointer); nullptr before start-up.
 extern TMirvaneIni* Settings;
+
+// Makes `settings` the program-wide component: `Settings` points at it from
+// then on, and it is never destroyed, so that it never writes anything back.
+// A process that starts the program several times (the tests) keeps each one;
+// none of them counts as a leak for the leak checker.
+void KeepProgramSettings(std::unique_ptr<TMirvaneIni> settings);

@@ -367,11 +367,9 @@ void RunSelection(const BatchOptions& options, BatchProgress& progress,
         if (!QFileInfo(AnsiToQString(iniFile)).isFile())
             throw EMirvaneError("le fichier " + iniFile + " n'existe pas");
     }
-    auto settings = std::make_unique<TMirvaneIni>(nullptr, iniFolder);
     // As in the window program, the program-wide settings component is never
-    // destroyed, so that it never writes anything back; `Settings` keeps it
-    // reachable until the process ends.
-    Settings = settings.release();
+    // destroyed, so that it never writes anything back.
+    KeepProgramSettings(std::make_unique<TMirvaneIni>(nullptr, iniFolder));
 
     TDBExpressConnection dataModule(nullptr, iniFolder);
     // The window program shows such an error and goes on with the stored

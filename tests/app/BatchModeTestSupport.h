@@ -29,7 +29,7 @@ protected:
     {
         s_binDir = std::make_unique<QTemporaryDir>();
         const QString built =
-            QCoreApplication::applicationDirPath() + QStringLiteral("/../../app/core/selectsql-batch");
+            QCoreApplication::applicationDirPath() + QStringLiteral("/../../app/selectsql-batch");
         s_program = s_binDir->filePath(QStringLiteral("selectsql-batch"));
         ASSERT_TRUE(QFile::copy(built, s_program)) << built.toStdString();
     }
