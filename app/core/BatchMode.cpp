@@ -220,7 +220,7 @@ QString BatchUsage()
         "Exécute une requête de sélection sur la base de données de Mirvane.ini et écrit la réponse,\n"
         "comme les boutons « 2/ » de SelectSQL.\n"
         "\n"
-        "  --ini-folder DOSSIER   dossier où Mirvane.ini est cherché en premier\n"
+        "  --ini-folder DOSSIER   dossier du Mirvane.ini à utiliser (absent : échec)\n"
         "  --database CONNEXION   autre fichier de base sur le serveur configuré (comme « Changer »)\n"
         "  --query-file FICHIER   fichier texte de la requête\n"
         "  --query TEXTE          la requête elle-même\n"
