@@ -19,6 +19,8 @@
 // Temporary names are short, so any legal target name can be written. Under
 // a file-size limit the write fails with EFBIG, provided SIGXFSZ is ignored
 // (IgnoreFileSizeSignal).
+//
+// The unit also reads a whole file at once and holds the closer of a C stream.
 
 #include "tools/AnsiText.h"
 
