@@ -6,7 +6,10 @@
 #include "ui/Controls.h"
 #include "ui/FormShowMessage.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <cinttypes>
 #include <cstdio>
@@ -39,6 +42,19 @@ AnsiString ProgramFileName()
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     RegisterFontSubstitutions();
+    m_qtTranslator = InstallQtTranslations(QLocale::system());
+}
+
+TApplication::~TApplication() = default;
+
+std::unique_ptr<QTranslator> InstallQtTranslations(const QLocale& locale)
+{
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator.get()))
+        return nullptr;
+    return translator;
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

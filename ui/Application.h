@@ -9,17 +9,31 @@
 #include <QApplication>
 
 #include <exception>
+#include <memory>
+
+class QLocale;
+class QTranslator;
 
 class TApplication : public QApplication
 {
     Q_OBJECT
 public:
     TApplication(int& argc, char** argv);
+    ~TApplication() override;
 
     // Delivers the event; an exception escaping its handler is shown by
     // ShowException and the event counts as not handled.
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    // Qt's own texts (platform dialogs) in the operator's language.
+    std::unique_ptr<QTranslator> m_qtTranslator;
 };
+
+// Installs Qt's own translations for `locale` in the application and returns
+// them (they leave the application when destroyed), or nothing when Qt has
+// none for that language.
+std::unique_ptr<QTranslator> InstallQtTranslations(const QLocale& locale);
 
 // The title of the program's error boxes.
 inline constexpr const char* ApplicationTitle = "SelectSQL";
