@@ -113,3 +113,14 @@ QStringList QtNameFilters(const QString& pipeFilter)
     }
     return result;
 }
+
+QString WithDefaultExtension(const QString& name, const QString& defaultExt)
+{
+    QString ext = defaultExt;
+    ext.remove(QLatin1Char('*'));
+    if (ext.isEmpty() || ext == QLatin1String("."))
+        return name;
+    if (!ext.startsWith(QLatin1Char('.')))
+        ext.prepend(QLatin1Char('.'));
+    return name.endsWith(ext, Qt::CaseInsensitive) ? name : name + ext;
+}

@@ -41,3 +41,8 @@ PlatformDialogs* SetDialogs(PlatformDialogs* dialogs);
 
 // "Text (*.a)|*.a|Other|*.b" as Qt name filters: "Text (*.a)", "Other (*.b)".
 QStringList QtNameFilters(const QString& pipeFilter);
+
+// `name` ending in the default extension `defaultExt` (given as "*.csv",
+// ".csv" or "csv"): unchanged when it already ends so (in any letter case),
+// otherwise with the extension added.
+QString WithDefaultExtension(const QString& name, const QString& defaultExt);
