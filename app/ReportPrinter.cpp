@@ -97,6 +97,9 @@ PrintSummary PrintTextDocument(const QTextDocument& document, QPrinter& printer)
 
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAnywhere);
+    // Blanks take their room like any other character, so that a continued
+    // line keeps its columns.
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
     const QFont base = document.defaultFont();
     double y = 0;
     summary.pages = 1;
