@@ -97,14 +97,16 @@ PrintSummary PrintTextDocument(const QTextDocument& document, QPrinter& printer)
 
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAnywhere);
-    // Blanks take their room like any other character, so that a continued
-    // line keeps its columns.
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
     const QFont base = document.defaultFont();
     double y = 0;
     summary.pages = 1;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        QTextLayout layout(block.text(), base, &printer);
+        QString text = block.text();
+        // A continued line keeps its columns: its blanks wrap like any other
+        // character instead of hanging at the end of a printed line.
+        if (summary.fit.wraps)
+            text.replace(QLatin1Char(' '), QChar::Nbsp);
+        QTextLayout layout(text, base, &printer);
         layout.setTextOption(option);
         layout.setFormats(block.textFormats());
         layout.beginLayout();
