@@ -2,13 +2,18 @@
 # Starts or stops a Firebird server on loopback for the tests (as root).
 #   scripts/fbserver.sh start   prints the variables the tests read
 #   scripts/fbserver.sh stop
-# The server runs as user firebird with its own lock folder; SYSDBA gets the
-# password "masterkey" and the suite's user CLIENT the password "pomelo".
+# The server is private to its state folder ($SELECTSQL_FB_STATE): its own
+# configuration (listening on 127.0.0.1:$SELECTSQL_FB_PORT only), its own
+# security database copied from the packaged one, its own lock folder. SYSDBA
+# gets the password "masterkey" and the suite's user CLIENT the password
+# "pomelo" in that copy; the machine's own security database and configuration
+# are only read. The server runs as user firebird.
 set -euo pipefail
 
 PORT="${SELECTSQL_FB_PORT:-3050}"
 STATE="${SELECTSQL_FB_STATE:-/tmp/selectsql-fbserver}"
-SECURITY_DB=/var/lib/firebird/3.0/system/security3.fdb
+FB_ROOT=/usr/lib/x86_64-linux-gnu/firebird/3.0
+PACKAGED_SECURITY_DB=/var/lib/firebird/3.0/system/security3.fdb
 SYSDBA_PASSWORD=masterkey
 
 port_open() { (exec 3<>/dev/tcp/127.0.0.1/"$PORT") 2>/dev/null; }
@@ -33,6 +38,29 @@ stop_server() {
     rm -f "$STATE/pid"
 }
 
+# The server's root folder: the packaged one's messages, plug-ins and
+# character sets, with a configuration of its own.
+make_root() {
+    local root="$STATE/root" entry
+    rm -rf "$root"
+    mkdir -p "$root"
+    for entry in UDF lib plugins firebird.msg fbtrace.conf plugins.conf; do
+        [ -e "$FB_ROOT/$entry" ] && ln -s "$FB_ROOT/$entry" "$root/$entry"
+    done
+    # The character sets load only from a real folder under the root.
+    mkdir -p "$root/intl"
+    cp -L "$FB_ROOT/intl/libfbintl.so" "$FB_ROOT/intl/fbintl.conf" "$root/intl/"
+    cat >"$root/firebird.conf" <<CONF
+RemoteServicePort = $PORT
+RemoteBindAddress = 127.0.0.1
+UdfAccess = None
+SecurityDatabase = $STATE/security3.fdb
+CONF
+    cat >"$root/databases.conf" <<CONF
+security.db = $STATE/security3.fdb
+CONF
+}
+
 start_server() {
     if [ "$(id -u)" -ne 0 ]; then
         echo "fbserver.sh: must run as root" >&2
@@ -43,23 +71,33 @@ start_server() {
         echo "fbserver.sh: port $PORT is already in use" >&2
         exit 1
     fi
-    mkdir -p "$STATE/lock" /tmp/firebird /run/firebird3.0 /var/log/firebird "$STATE/db"
-    chown firebird:firebird "$STATE/lock" /run/firebird3.0 /var/log/firebird "$STATE/db"
+    if [ ! -r "$PACKAGED_SECURITY_DB" ]; then
+        echo "fbserver.sh: $PACKAGED_SECURITY_DB is missing (package firebird3.0-server-core)" >&2
+        exit 1
+    fi
+    mkdir -p "$STATE/lock" "$STATE/db" /tmp/firebird
     chmod 1777 /tmp/firebird
     chmod 755 "$STATE"
     chmod 777 "$STATE/db"
+    make_root
+    cp "$PACKAGED_SECURITY_DB" "$STATE/security3.fdb.new"
+    mv -f "$STATE/security3.fdb.new" "$STATE/security3.fdb"
 
-    # Known passwords, set through the embedded engine while no server runs.
+    # Known passwords, set through the embedded engine with the private
+    # configuration while no server runs.
     printf "CREATE OR ALTER USER SYSDBA PASSWORD '%s';\nCREATE OR ALTER USER CLIENT PASSWORD 'pomelo';\nCOMMIT;\n" \
-        "$SYSDBA_PASSWORD" | isql-fb -q -user SYSDBA "$SECURITY_DB" >/dev/null
-    chown firebird:firebird "$SECURITY_DB"
+        "$SYSDBA_PASSWORD" |
+        FIREBIRD="$STATE/root" FIREBIRD_LOCK="$STATE/lock" isql-fb -q -user SYSDBA "$STATE/security3.fdb" >/dev/null
+    chown -R firebird:firebird "$STATE/lock" "$STATE/security3.fdb"
+    chown firebird:firebird "$STATE/db"
 
     setpriv --reuid=firebird --regid=firebird --init-groups \
-        env FIREBIRD_LOCK="$STATE/lock" /usr/sbin/firebird -p "$PORT" \
+        env FIREBIRD="$STATE/root" FIREBIRD_LOCK="$STATE/lock" /usr/sbin/firebird \
         >"$STATE/server.log" 2>&1 </dev/null &
     echo $! >"$STATE/pid"
     for _ in $(seq 1 100); do
         port_open && break
+        kill -0 "$(cat "$STATE/pid")" 2>/dev/null || break
         sleep 0.1
     done
     if ! port_open; then

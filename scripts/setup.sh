@@ -10,7 +10,7 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     firebird3.0-server-core firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
     poppler-utils qt6-translations-l10n
-    clang libclang-rt-14-dev
+    clang clang-format libclang-rt-14-dev
 )
 
 missing=()

@@ -20,7 +20,7 @@ protected:
         ProgramTest::SetUp();
         m_db = FirebirdTestDb::OnServer(kPupils);
         if (!m_db)
-            GTEST_SKIP() << FirebirdTestDb::ServerSkipReason();
+            SKIP_OR_FAIL_WITHOUT_SERVER();
         m_other = FirebirdTestDb::OnServer("CREATE TABLE ELEVE (ID INTEGER, NOM VARCHAR(30));"
                                            "INSERT INTO ELEVE VALUES (7, 'Autre');");
         ASSERT_TRUE(m_other);

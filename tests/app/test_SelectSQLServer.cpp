@@ -30,7 +30,7 @@ protected:
                                            "INSERT INTO CLASSE VALUES ('6A', 24);"
                                            "INSERT INTO CLASSE VALUES ('5B', 27);");
         if (!db)
-            GTEST_SKIP() << FirebirdTestDb::ServerSkipReason();
+            SKIP_OR_FAIL_WITHOUT_SERVER();
         StartProgram(std::move(db));
     }
 };

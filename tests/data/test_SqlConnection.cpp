@@ -125,7 +125,7 @@ TEST(SqlConnection, ParametersReachTheServer)
 {
     auto db = FirebirdTestDb::OnServer(kRoleScript);
     if (!db)
-        GTEST_SKIP() << FirebirdTestDb::ServerSkipReason();
+        SKIP_OR_FAIL_WITHOUT_SERVER();
     CheckParametersReachTheServer(*db);
 
     // Rights come with the role only.
@@ -162,7 +162,7 @@ TEST(SqlConnection, WrongPasswordIsRefusedWithTheServerMessage)
 {
     auto db = FirebirdTestDb::OnServer();
     if (!db)
-        GTEST_SKIP() << FirebirdTestDb::ServerSkipReason();
+        SKIP_OR_FAIL_WITHOUT_SERVER();
     auto connection = db->NewConnection("CLIENT", "wrong");
     try {
         connection->Open();
@@ -277,7 +277,7 @@ TEST(SqlConnection, LostLinkBecomesANetworkErrorOnlyWithDetection)
 {
     auto db = FirebirdTestDb::OnServer("CREATE TABLE T (A INTEGER); INSERT INTO T VALUES (7);");
     if (!db)
-        GTEST_SKIP() << FirebirdTestDb::ServerSkipReason();
+        SKIP_OR_FAIL_WITHOUT_SERVER();
     for (bool detect : {false, true}) {
         auto relay = std::make_unique<TcpRelay>(ServerPort());
         auto connection = db->NewConnection();

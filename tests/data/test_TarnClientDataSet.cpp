@@ -201,7 +201,7 @@ TEST_F(DataSetTest, ThroughTheServerTextsBlobsAndNullsArriveUnchanged)
         "INSERT INTO T VALUES (2, NULL, NULL, NULL, NULL);"
         "GRANT SELECT ON T TO USER CLIENT;");
     if (!db)
-        GTEST_SKIP() << FirebirdTestDb::ServerSkipReason();
+        SKIP_OR_FAIL_WITHOUT_SERVER();
     auto connection = db->NewConnection("CLIENT", "pomelo");
     TTarnClientDataSet ds(nullptr, connection.get());
     ds.OpenSQL("SELECT C, V, M, N FROM T ORDER BY ID");

@@ -27,6 +27,11 @@ bool FirebirdTestDb::ServerConfigured()
            !Env("SELECTSQL_TEST_SYSDBA_PASSWORD").empty();
 }
 
+bool FirebirdTestDb::ServerRequired()
+{
+    return Env("CI") == "true";
+}
+
 std::string FirebirdTestDb::ServerAddress()
 {
     return Env("SELECTSQL_TEST_SERVER");

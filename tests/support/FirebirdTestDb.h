@@ -6,10 +6,11 @@
 // The loopback server is used when SELECTSQL_TEST_SERVER ("localhost/3050"),
 // SELECTSQL_TEST_SERVER_DIR (a folder the server can write databases into) and
 // SELECTSQL_TEST_SYSDBA_PASSWORD are set (scripts/test.sh sets them); server
-// tests skip themselves otherwise:
+// tests skip themselves otherwise, except under CI (CI=true), where a missing
+// server fails them:
 //
 //     auto db = FirebirdTestDb::OnServer("CREATE TABLE T (A INTEGER);");
-//     if (!db) GTEST_SKIP() << FirebirdTestDb::ServerSkipReason();
+//     if (!db) SKIP_OR_FAIL_WITHOUT_SERVER();
 //
 // The embedded engine opens a file for one process at a time: run scripts
 // (Run) while no connection of the test holds the file open, or run them
@@ -37,6 +38,8 @@ public:
     {
         return "no loopback Firebird server (SELECTSQL_TEST_SERVER unset)";
     }
+    // True under CI (CI=true): a server test without its server fails there.
+    static bool ServerRequired();
     // "localhost/3050", or "" when unset.
     static std::string ServerAddress();
     static std::string SysdbaPassword();
@@ -91,3 +94,12 @@ private:
     std::string m_path;
     std::string m_databaseString;
 };
+
+// Ends the current test without a server: skipped, or failed under CI.
+#define SKIP_OR_FAIL_WITHOUT_SERVER()                                                                        \
+    do {                                                                                                     \
+        if (FirebirdTestDb::ServerRequired())                                                                \
+            GTEST_FAIL() << FirebirdTestDb::ServerSkipReason() << ", and CI=true requires it";               \
+        else                                                                                                 \
+            GTEST_SKIP() << FirebirdTestDb::ServerSkipReason();                                              \
+    } while (false)

@@ -60,9 +60,12 @@ public:
 private:
     static std::optional<QString> Take(std::deque<std::optional<QString>>& q)
     {
-        if (q.empty())
+        if (q.empty() || !q.front()) {
+            if (!q.empty())
+                q.pop_front();
             return std::nullopt;
-        auto a = q.front();
+        }
+        QString a = std::move(*q.front());
         q.pop_front();
         return a;
     }
