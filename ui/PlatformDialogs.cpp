@@ -107,7 +107,8 @@ QStringList QtNameFilters(const QString& pipeFilter)
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
         if (description.contains(QLatin1Char('(')))
-            result << description.left(description.indexOf(QLatin1Char('('))).trimmed() + " (" + patterns + ")";
+            result << description.left(description.indexOf(QLatin1Char('('))).trimmed() + " (" + patterns +
+                          ")";
         else
             result << description + " (" + patterns + ")";
     }

@@ -12,10 +12,10 @@ class QWidget;
 
 struct FileDialogRequest
 {
-    QString title;        // empty: the dialog's own title
-    QString filter;       // in the "Description|*.ext|Description|*.ext" form
-    QString defaultExt;   // passed on as given, e.g. "*.csv" or "*.RTF"
-    QString initialName;  // file name proposed in the name box
+    QString title;       // empty: the dialog's own title
+    QString filter;      // in the "Description|*.ext|Description|*.ext" form
+    QString defaultExt;  // passed on as given, e.g. "*.csv" or "*.RTF"
+    QString initialName; // file name proposed in the name box
 };
 
 class PlatformDialogs
