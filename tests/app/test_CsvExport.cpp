@@ -134,8 +134,9 @@ TEST_F(CsvExportTest, EdgeCasesOfTheFile)
         Export(c.query, c.file);
         const QString written = c.written.isEmpty() ? c.file : c.written;
         EXPECT_EQ(ReadBytes(written), c.bytes);
-        if (written != c.file)
+        if (written != c.file) {
             EXPECT_FALSE(QFileInfo::exists(c.file));
+        }
         EXPECT_EQ(recorder.messages, std::vector<AnsiString>{Ansi("Exportation terminée")});
     }
 }

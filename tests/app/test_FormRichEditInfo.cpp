@@ -528,8 +528,9 @@ TEST_F(FormRichEditInfo, WindowWidthFollowsTheReportWithinTheScreen)
         const QMargins frame = form->windowHandle()->frameMargins();
         const int room = available.width() - frame.left() - frame.right();
         EXPECT_EQ(form->width(), std::min(std::max(c.formulaWidth, lower), room));
-        if (c.formulaWidth >= lower && c.formulaWidth <= room)
+        if (c.formulaWidth >= lower && c.formulaWidth <= room) {
             EXPECT_EQ(form->width(), c.formulaWidth) << "the layout's width when the report fits";
+        }
         EXPECT_TRUE(available.contains(form->frameGeometry()))
             << "within the screen: " << form->frameGeometry().x() << "," << form->frameGeometry().y() << " "
             << form->frameGeometry().width() << "x" << form->frameGeometry().height();
@@ -543,9 +544,10 @@ TEST_F(FormRichEditInfo, WindowWidthFollowsTheReportWithinTheScreen)
         const int countWidth = form->editor->fontMetrics().horizontalAdvance(countLine) +
                                2 * qCeil(form->editor->document()->documentMargin());
         EXPECT_GE(form->editor->viewport()->width(), countWidth);
-        if (c.formulaWidth > available.width())
+        if (c.formulaWidth > available.width()) {
             EXPECT_GT(form->editor->horizontalScrollBar()->maximum(), 0)
                 << "the rest is reached by scrolling";
+        }
         form->close();
     }
 }
