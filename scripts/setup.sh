@@ -11,6 +11,7 @@ PACKAGES=(
     firebird3.0-server-core firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
     poppler-utils qt6-translations-l10n
     clang clang-format libclang-rt-14-dev
+    dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db
 )
 
 missing=()
