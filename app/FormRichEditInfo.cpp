@@ -2,10 +2,13 @@
 #include "app/FormRichEditInfo.h"
 
 #include "app/ReportPrinter.h"
-#include "app/ReportRenderer.h"
-#include "app/Rtf.h"
+#include "app/RtfDocument.h"
+#include "app/core/ReportRenderer.h"
+#include "app/core/RtfReader.h"
+#include "app/core/RtfWriter.h"
 #include "ui/ACTIVESKINLib_TLB.h"
 #include "ui/Controls.h"
+#include "ui/InfoFrame.h"
 #include "ui/PlatformDialogs.h"
 #include "ui/SkinUnit.h"
 
@@ -31,7 +34,6 @@
 
 namespace {
 
-constexpr int kMessageBandHeight = 46;
 constexpr int kReportFontPoints = 10;
 
 const QString kOpenFilter = QStringLiteral("Rich Text Files (*.RTF)|*.RTF|Text Files (*.TXT)|*.TXT");
@@ -84,25 +86,14 @@ TFRichEditInfo::TFRichEditInfo(QWidget* parent) : QDialog(parent)
     setFont(SuiteFont());
     resize(650, 403);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    PanelMessage = new TPanel(this);
-    PanelMessage->setObjectName(QStringLiteral("PanelMessage"));
-    PanelMessage->setFixedHeight(kMessageBandHeight);
-    auto* messageLayout = new QVBoxLayout(PanelMessage);
-    messageLayout->setContentsMargins(18, 6, 17, 7);
-    LabelMessage = new TSkinLabel(PanelMessage);
-    LabelMessage->setObjectName(QStringLiteral("LabelMessage"));
+    const TInfoFrame frame = BuildInfoFrame(this, "PanelMessage", TInfoLabelFit::FillBand);
+    PanelMessage = frame.topBand;
+    LabelMessage = frame.label;
     LabelMessage->SetCaption(u"Windowed Label");
-    messageLayout->addWidget(LabelMessage);
-
-    GroupBox1 = new QGroupBox(QStringLiteral("Informations"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    auto* groupLayout = new QVBoxLayout(GroupBox1);
-    groupLayout->setContentsMargins(2, 2, 2, 2);
-    groupLayout->setSpacing(0);
+    GroupBox1 = frame.group;
+    Panel1 = frame.bottomBand;
+    Button1 = frame.closeButton;
+    QVBoxLayout* groupLayout = frame.groupLayout;
 
     ToolBar = new QToolBar(GroupBox1);
     ToolBar->setObjectName(QStringLiteral("ToolBar"));
@@ -137,21 +128,12 @@ TFRichEditInfo::TFRichEditInfo(QWidget* parent) : QDialog(parent)
     editor->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     groupLayout->addWidget(editor, 1);
 
-    Panel1 = new TPanel(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setFixedHeight(36);
-    Button1 = new QPushButton(QStringLiteral("Fermer"), Panel1);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(8, 6, 75, 25);
-    SetModalResult(Button1, mrOk);
+    // The keyboard reaches "Fermer" after the report, as in the layout.
+    setTabOrder(editor, Button1);
     ButtonSaveToFile = new QPushButton(QStringLiteral("Enregistrer"), Panel1);
     ButtonSaveToFile->setObjectName(QStringLiteral("ButtonSaveToFile"));
     ButtonSaveToFile->setGeometry(96, 6, 75, 25);
     ButtonSaveToFile->hide();
-
-    layout->addWidget(PanelMessage);
-    layout->addWidget(GroupBox1, 1);
-    layout->addWidget(Panel1);
 
     connect(Button1, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(OpenButton, &QToolButton::clicked, this, &TFRichEditInfo::OpenButtonClick);
@@ -167,7 +149,7 @@ void TFRichEditInfo::SetMessage(const AnsiString& message)
         PanelMessage->setFixedHeight(0);
         LabelMessage->SetCaption(std::u16string());
     } else {
-        PanelMessage->setFixedHeight(kMessageBandHeight);
+        PanelMessage->setFixedHeight(InfoTopBandHeight);
         LabelMessage->SetCaption(AnsiToQString(message).toStdU16String());
     }
 }

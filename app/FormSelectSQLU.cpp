@@ -3,7 +3,6 @@
 #include "app/FormSelectSQLU.h"
 
 #include "app/FormRichEditInfo.h"
-#include "app/QueryText.h"
 #include "data/DataSetUtils.h"
 #include "data/SqlConnection.h"
 #include "data/TarnClientDataSet.h"
@@ -11,6 +10,7 @@
 #include "tools/Constantes.h"
 #include "tools/Errors.h"
 #include "tools/FonctionsUtiles.h"
+#include "tools/TextLines.h"
 #include "ui/Application.h"
 #include "ui/Controls.h"
 
@@ -24,51 +24,6 @@
 #include <QThread>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <sys/stat.h>
-
-namespace {
-
-struct FileCloser
-{
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-} // namespace
-
-AnsiString ReadQueryFile(const QString& path, qint64 capacity)
-{
-    const QString fullPath = QFileInfo(path).absoluteFilePath();
-    auto fail = [&](int errorNumber) {
-        throw EMirvaneError(CannotOpenFileMessage(QStringToAnsi(fullPath), errorNumber));
-    };
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(QFile::encodeName(path).constData(), "rbe"));
-    if (!file)
-        fail(errno);
-    struct stat info
-    {
-    };
-    if (::fstat(::fileno(file.get()), &info) != 0)
-        fail(errno);
-    if (S_ISDIR(info.st_mode))
-        fail(EISDIR);
-    if (info.st_size > capacity)
-        throw EMirvaneError(Ansi("Le texte dépasse la capacité du mémo"));
-
-    AnsiString text;
-    char buffer[65536];
-    while (const size_t n = std::fread(buffer, 1, sizeof buffer, file.get())) {
-        text.append(buffer, n);
-        // A file that grew after it was measured, or whose size the system
-        // does not tell (a pipe), is held to the same bound.
-        if (static_cast<qint64>(text.size()) > capacity)
-            throw EMirvaneError(Ansi("Le texte dépasse la capacité du mémo"));
-    }
-    if (std::ferror(file.get()))
-        fail(errno);
-    return text;
-}
 
 TFormSelectSQL::TFormSelectSQL(TSQLConnection* database, const TMirvaneIni* settings, QWidget* parent)
     : QWidget(parent), m_database(database), m_settings(settings)
@@ -120,13 +75,14 @@ TFormSelectSQL::TFormSelectSQL(TSQLConnection* database, const TMirvaneIni* sett
 
     // The handlers catch nothing; an error that ends one is shown in the
     // application's error box right here, so that it never unwinds through Qt.
-    connect(Buttonbase, &QPushButton::clicked, this, [this] { RunGuarded([this] { ButtonbaseClick(); }); });
+    connect(Buttonbase, &QPushButton::clicked, this,
+            [this] { RunShowingErrors([this] { ButtonbaseClick(); }); });
     connect(ButtonLoadFile, &QPushButton::clicked, this,
-            [this] { RunGuarded([this] { ButtonLoadFileClick(); }); });
+            [this] { RunShowingErrors([this] { ButtonLoadFileClick(); }); });
     connect(ButtonSelect, &QPushButton::clicked, this,
-            [this] { RunGuarded([this] { ButtonSelectClick(ButtonSelect); }); });
+            [this] { RunShowingErrors([this] { ButtonSelectClick(ButtonSelect); }); });
     connect(ButtonExportCSv, &QPushButton::clicked, this,
-            [this] { RunGuarded([this] { ButtonSelectClick(ButtonExportCSv); }); });
+            [this] { RunShowingErrors([this] { ButtonSelectClick(ButtonExportCSv); }); });
 
     FormCreate();
 }

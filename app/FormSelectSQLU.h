@@ -7,6 +7,7 @@
 // application's error box (by the button's connection), after which the event
 // loop goes on.
 
+#include "app/core/QueryText.h"
 #include "tools/AnsiText.h"
 #include "ui/PlatformDialogs.h"
 
@@ -29,7 +30,7 @@ public:
     static constexpr int DesignClientWidth = 621;
     static constexpr int DesignClientHeight = 359;
     // The largest file text the query area takes, in bytes.
-    static constexpr qint64 MemoCapacity = 64 * 1024 * 1024;
+    static constexpr qint64 MemoCapacity = QueryFileCapacity;
 
     // `database` is the data module's connection and `settings` the
     // program-wide settings component; neither is owned.
@@ -72,8 +73,3 @@ private:
     TSQLConnection* m_database;
     const TMirvaneIni* m_settings;
 };
-
-// The text of a query file, read as 8-bit characters. Raises "Impossible
-// d'ouvrir le fichier ..." when it cannot be read, and "Le texte dépasse la
-// capacité du mémo" when it holds more than `capacity` bytes.
-AnsiString ReadQueryFile(const QString& path, qint64 capacity);

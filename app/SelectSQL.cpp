@@ -9,7 +9,6 @@
 #include "tools/TarnTools.h"
 #include "ui/Application.h"
 
-TMirvaneIni* Settings = nullptr;
 TDBExpressConnection* DBExpressConnection = nullptr;
 TFormSelectSQL* FormSelectSQL = nullptr;
 
@@ -53,9 +52,8 @@ TSelectSQLProgram::~TSelectSQLProgram()
 void TSelectSQLProgram::KeepSettingsForever()
 {
     // Destroying the component would write the settings back; the program-wide
-    // one must not, so its owner lets go of it here and `Settings` keeps it
-    // reachable until the process ends.
-    (void)m_settings.release();
+    // one must not.
+    KeepProgramSettings(std::move(m_settings));
 }
 
 int RunSelectSQLProgram()

@@ -13,8 +13,8 @@ class TDBExpressConnection;
 class TFormSelectSQL;
 class TMirvaneIni;
 
-// Program-wide objects (not owned through these references).
-extern TMirvaneIni* Settings;
+// Program-wide objects (not owned through these references); the settings
+// component `Settings` is declared with its class (settings/MirvaneIniU.h).
 extern TDBExpressConnection* DBExpressConnection;
 extern TFormSelectSQL* FormSelectSQL;
 

@@ -8,6 +8,7 @@
 // With SELECTSQL_TEST_SERVER (and SELECTSQL_TEST_SERVER_DIR,
 // SELECTSQL_TEST_SYSDBA_PASSWORD) set, the same runs go through that server.
 #include "data/DataSetUtils.h"
+#include "data/FbClientApi.h"
 #include "data/FbDriver.h"
 #include "data/SqlConnection.h"
 #include "data/TarnClientDataSet.h"

@@ -5,7 +5,7 @@
 // and the process memory against it. The databases are kept in
 // /tmp/selectsql-bench-report between runs.
 #include "app/FormRichEditInfo.h"
-#include "app/ReportRenderer.h"
+#include "app/core/ReportRenderer.h"
 #include "data/SqlConnection.h"
 #include "data/TarnClientDataSet.h"
 

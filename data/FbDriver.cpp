@@ -1,11 +1,17 @@
 // The Firebird driver over the client library's C API; see FbDriver.h.
 #include "data/FbDriver.h"
 
+#include "data/FbClientApi.h"
+
 #include <dlfcn.h>
 
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <type_traits>
+
+static_assert(std::is_same_v<FbHandle, FB_API_HANDLE>, "FbHandle is the client library's handle type");
+static_assert(std::is_same_v<intptr_t, ISC_STATUS>, "EDatabaseError keeps the client library's status code");
 
 namespace {
 
@@ -42,6 +48,48 @@ template <typename T> void Resolve(void* library, const char* name, T& slot, con
     slot = reinterpret_cast<T>(dlsym(library, name));
     if (!slot)
         throw EDatabaseError("Impossible de charger " + fileName);
+}
+
+// The driver's value kind of a column of the client library's type `type`
+// (SQL_xxx without the nullable bit).
+FbValueKind ValueKind(short type)
+{
+    switch (type) {
+    case SQL_SHORT:
+        return FbValueKind::SmallInt;
+    case SQL_LONG:
+        return FbValueKind::Integer;
+    case SQL_INT64:
+        return FbValueKind::LargeInt;
+    case SQL_FLOAT:
+        return FbValueKind::Float;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+        return FbValueKind::Double;
+    case SQL_TYPE_DATE:
+        return FbValueKind::Date;
+    case SQL_TYPE_TIME:
+        return FbValueKind::Time;
+    case SQL_TIMESTAMP:
+        return FbValueKind::TimeStamp;
+    case SQL_BOOLEAN:
+        return FbValueKind::Boolean;
+    case SQL_TEXT:
+        return FbValueKind::FixedText;
+    case SQL_VARYING:
+        return FbValueKind::VaryingText;
+    case SQL_BLOB:
+        return FbValueKind::Blob;
+    case SQL_NULL:
+        return FbValueKind::Null;
+    default:
+        return FbValueKind::Other;
+    }
+}
+
+XSQLDA* Descriptors(const std::unique_ptr<char[]>& memory)
+{
+    return reinterpret_cast<XSQLDA*>(memory.get());
 }
 
 // Row buffers keep every value at an 8-byte boundary.
@@ -211,21 +259,21 @@ void FbStatement::Prepare(const AnsiString& sql)
 {
     int capacity = 32;
     m_sqldaMemory = std::make_unique<char[]>(XSQLDA_LENGTH(capacity));
-    m_sqlda = reinterpret_cast<XSQLDA*>(m_sqldaMemory.get());
-    m_sqlda->version = SQLDA_VERSION1;
-    m_sqlda->sqln = static_cast<short>(capacity);
+    XSQLDA* sqlda = Descriptors(m_sqldaMemory);
+    sqlda->version = SQLDA_VERSION1;
+    sqlda->sqln = static_cast<short>(capacity);
 
     ISC_STATUS_ARRAY status{};
     m_api.dsql_prepare(status, m_transaction.Handle(), &m_handle, 0, sql.c_str(),
-                       static_cast<unsigned short>(m_database.Options().dialect), m_sqlda);
+                       static_cast<unsigned short>(m_database.Options().dialect), sqlda);
     m_api.Check(status);
-    if (m_sqlda->sqld > m_sqlda->sqln) {
-        capacity = m_sqlda->sqld;
+    if (sqlda->sqld > sqlda->sqln) {
+        capacity = sqlda->sqld;
         m_sqldaMemory = std::make_unique<char[]>(XSQLDA_LENGTH(capacity));
-        m_sqlda = reinterpret_cast<XSQLDA*>(m_sqldaMemory.get());
-        m_sqlda->version = SQLDA_VERSION1;
-        m_sqlda->sqln = static_cast<short>(capacity);
-        m_api.dsql_describe(status, &m_handle, SQLDA_VERSION1, m_sqlda);
+        sqlda = Descriptors(m_sqldaMemory);
+        sqlda->version = SQLDA_VERSION1;
+        sqlda->sqln = static_cast<short>(capacity);
+        m_api.dsql_describe(status, &m_handle, SQLDA_VERSION1, sqlda);
         m_api.Check(status);
     }
 
@@ -241,46 +289,52 @@ void FbStatement::Prepare(const AnsiString& sql)
             type |= static_cast<unsigned char>(answer[3 + i]) << (8 * i);
     }
     m_returnsRows =
-        (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) && m_sqlda->sqld > 0;
+        (type == isc_info_sql_stmt_select || type == isc_info_sql_stmt_select_for_upd) && sqlda->sqld > 0;
     AllocateBuffers();
 }
 
 void FbStatement::AllocateBuffers()
 {
-    const int count = m_sqlda->sqld;
+    XSQLDA* const sqlda = Descriptors(m_sqldaMemory);
+    const int count = sqlda->sqld;
     m_columns.assign(static_cast<size_t>(count), FbColumn{});
     size_t size = 0;
     std::vector<size_t> offsets(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        XSQLVAR& v = m_sqlda->sqlvar[i];
+        XSQLVAR& v = sqlda->sqlvar[i];
         FbColumn& c = m_columns[static_cast<size_t>(i)];
         c.name.assign(v.aliasname_length > 0 ? v.aliasname : v.sqlname,
                       static_cast<size_t>(v.aliasname_length > 0 ? v.aliasname_length : v.sqlname_length));
-        c.type = static_cast<short>(v.sqltype & ~1);
-        c.subType = v.sqlsubtype;
+        const auto type = static_cast<short>(v.sqltype & ~1);
+        c.kind = ValueKind(type);
+        c.textBlob = type == SQL_BLOB && v.sqlsubtype == 1;
         c.scale = v.sqlscale;
         c.length = v.sqllen;
-        c.charSet =
-            (c.type == SQL_TEXT || c.type == SQL_VARYING) ? static_cast<short>(v.sqlsubtype & 0xFF) : 0;
+        c.charSet = (type == SQL_TEXT || type == SQL_VARYING) ? static_cast<short>(v.sqlsubtype & 0xFF) : 0;
         c.nullable = (v.sqltype & 1) != 0;
         // A column of the kind NULL still needs a value slot and an indicator.
-        if (c.type == SQL_NULL)
+        if (type == SQL_NULL)
             v.sqltype = SQL_NULL | 1;
         offsets[static_cast<size_t>(i)] = size;
-        const size_t valueSize = c.type == SQL_VARYING ? static_cast<size_t>(v.sqllen) + 2
-                                                       : static_cast<size_t>(std::max<short>(v.sqllen, 1));
+        const size_t valueSize = type == SQL_VARYING ? static_cast<size_t>(v.sqllen) + 2
+                                                     : static_cast<size_t>(std::max<short>(v.sqllen, 1));
         size += Align(valueSize) + Align(sizeof(ISC_SHORT));
     }
     m_rowBuffer = std::make_unique<char[]>(std::max<size_t>(size, 8));
     for (int i = 0; i < count; ++i) {
-        XSQLVAR& v = m_sqlda->sqlvar[i];
+        XSQLVAR& v = sqlda->sqlvar[i];
         char* base = m_rowBuffer.get() + offsets[static_cast<size_t>(i)];
-        const FbColumn& c = m_columns[static_cast<size_t>(i)];
-        const size_t valueSize = c.type == SQL_VARYING ? static_cast<size_t>(v.sqllen) + 2
-                                                       : static_cast<size_t>(std::max<short>(v.sqllen, 1));
+        FbColumn& c = m_columns[static_cast<size_t>(i)];
+        const size_t valueSize = c.kind == FbValueKind::VaryingText
+                                     ? static_cast<size_t>(v.sqllen) + 2
+                                     : static_cast<size_t>(std::max<short>(v.sqllen, 1));
         v.sqldata = base;
         v.sqlind = reinterpret_cast<ISC_SHORT*>(base + Align(valueSize));
         *v.sqlind = 0;
+        // The client library writes the indicator of nullable columns only;
+        // the others keep 0, never null.
+        c.value = v.sqldata;
+        c.nullIndicator = v.sqlind;
     }
 }
 
@@ -295,7 +349,7 @@ void FbStatement::Execute()
 bool FbStatement::Fetch()
 {
     ISC_STATUS_ARRAY status{};
-    const ISC_STATUS rc = m_api.dsql_fetch(status, &m_handle, SQLDA_VERSION1, m_sqlda);
+    const ISC_STATUS rc = m_api.dsql_fetch(status, &m_handle, SQLDA_VERSION1, Descriptors(m_sqldaMemory));
     if (rc == 100)
         return false;
     m_api.Check(status);
@@ -312,11 +366,12 @@ void FbStatement::CloseCursor()
     m_api.Check(status);
 }
 
-void FbStatement::ReadBlob(const ISC_QUAD& id, std::string& out, long long limit)
+void FbStatement::ReadBlob(int index, std::string& out, long long limit)
 {
     ISC_STATUS_ARRAY status{};
     isc_blob_handle blob = 0;
-    ISC_QUAD blobId = id;
+    ISC_QUAD blobId;
+    std::memcpy(&blobId, Column(index).value, sizeof blobId);
     m_api.open_blob2(status, m_database.Handle(), m_transaction.Handle(), &blob, &blobId, 0, nullptr);
     m_api.Check(status);
 

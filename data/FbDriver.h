@@ -4,11 +4,14 @@
 // transaction and a statement with its described columns and row buffer.
 // Every handle is held by its object and released with it. Errors are
 // EDatabaseError with the server's own message text.
+//
+// The client library's own types stay behind this header: its entry points
+// are declared in data/FbClientApi.h, and a statement describes its columns in
+// the driver's own value kinds.
 
 #include "tools/Errors.h"
 
-#include <ibase.h>
-
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,48 +20,23 @@
 class EDatabaseError : public EMirvaneError
 {
 public:
-    explicit EDatabaseError(AnsiString message, ISC_STATUS code = 0)
+    explicit EDatabaseError(AnsiString message, intptr_t code = 0)
         : EMirvaneError(std::move(message)), m_code(code)
     {}
     // The first error code of the status vector (0 when not from the server).
-    ISC_STATUS Code() const noexcept { return m_code; }
+    intptr_t Code() const noexcept { return m_code; }
     const char* ClassName() const noexcept override { return "EDatabaseError"; }
 
 private:
-    ISC_STATUS m_code;
+    intptr_t m_code;
 };
 
-// The entry points of a loaded client library.
-struct FbClientLibrary
-{
-    // The library of that file name, loaded once for the whole run; raises
-    // "Impossible de charger <name>" when it cannot be loaded or lacks an
-    // entry point.
-    static const FbClientLibrary& Load(const std::string& fileName);
+// The entry points of the loaded client library (data/FbClientApi.h).
+struct FbClientLibrary;
 
-    decltype(&isc_attach_database) attach_database = nullptr;
-    decltype(&isc_detach_database) detach_database = nullptr;
-    decltype(&isc_start_transaction) start_transaction = nullptr;
-    decltype(&isc_commit_transaction) commit_transaction = nullptr;
-    decltype(&isc_commit_retaining) commit_retaining = nullptr;
-    decltype(&isc_rollback_transaction) rollback_transaction = nullptr;
-    decltype(&isc_dsql_allocate_statement) dsql_allocate_statement = nullptr;
-    decltype(&isc_dsql_prepare) dsql_prepare = nullptr;
-    decltype(&isc_dsql_describe) dsql_describe = nullptr;
-    decltype(&isc_dsql_sql_info) dsql_sql_info = nullptr;
-    decltype(&isc_dsql_execute) dsql_execute = nullptr;
-    decltype(&isc_dsql_fetch) dsql_fetch = nullptr;
-    decltype(&isc_dsql_free_statement) dsql_free_statement = nullptr;
-    decltype(&isc_open_blob2) open_blob2 = nullptr;
-    decltype(&isc_get_segment) get_segment = nullptr;
-    decltype(&isc_close_blob) close_blob = nullptr;
-    decltype(&fb_interpret) interpret = nullptr;
-
-    // Raises the status vector's error as EDatabaseError when it holds one.
-    void Check(const ISC_STATUS* status) const;
-    // The message lines of a status vector, joined by line feeds.
-    AnsiString StatusText(const ISC_STATUS* status) const;
-};
+// A handle of the client library (database, transaction, statement, blob);
+// 0 when none is held.
+using FbHandle = unsigned int;
 
 enum class FbIsolation { ReadCommitted, RepeatableRead, DirtyRead };
 
@@ -90,13 +68,13 @@ public:
     FbDatabase& operator=(const FbDatabase&) = delete;
 
     const FbClientLibrary& Api() const { return *m_api; }
-    isc_db_handle* Handle() { return &m_handle; }
+    FbHandle* Handle() { return &m_handle; }
     const FbConnectOptions& Options() const { return m_options; }
 
 private:
     const FbClientLibrary* m_api;
     FbConnectOptions m_options;
-    isc_db_handle m_handle = 0;
+    FbHandle m_handle = 0;
 };
 
 class FbTransaction
@@ -113,24 +91,46 @@ public:
     void CommitRetaining();
     void Rollback();
     bool Active() const { return m_handle != 0; }
-    isc_tr_handle* Handle() { return &m_handle; }
+    FbHandle* Handle() { return &m_handle; }
     FbDatabase& Database() { return m_database; }
 
 private:
     FbDatabase& m_database;
-    isc_tr_handle m_handle = 0;
+    FbHandle m_handle = 0;
+};
+
+// How a column's value lies in the row buffer after a fetch.
+enum class FbValueKind {
+    Null,        // the value is always null (a bare NULL in the select list)
+    SmallInt,    // int16_t, scaled by `scale`
+    Integer,     // int32_t, scaled by `scale`
+    LargeInt,    // int64_t, scaled by `scale`
+    Float,       // float
+    Double,      // double
+    Date,        // int32_t days since 17 November 1858
+    Time,        // uint32_t ten-thousandths of a second since midnight
+    TimeStamp,   // a date, then a time
+    Boolean,     // one byte, 0 or 1
+    FixedText,   // `length` bytes, padded with blanks
+    VaryingText, // uint16_t length, then the bytes
+    Blob,        // the blob's id: read it with FbStatement::ReadBlob
+    Other,       // a kind this driver does not read (arrays, ...)
 };
 
 // A column as the server describes it.
 struct FbColumn
 {
-    AnsiString name;   // the alias, or the column name when there is no alias
-    short type = 0;    // SQL_xxx without the nullable bit
-    short subType = 0; // blob sub-type (1 = text)
-    short scale = 0;   // 0 or negative
-    short length = 0;  // bytes
+    AnsiString name; // the alias, or the column name when there is no alias
+    FbValueKind kind = FbValueKind::Other;
+    bool textBlob = false; // a blob of text (sub-type 1)
+    short scale = 0;       // 0 or negative
+    short length = 0;      // bytes
     short charSet = 0;
     bool nullable = false;
+    // Where Fetch leaves the value, as `kind` says, and its null indicator
+    // (negative for null); valid while the statement stays prepared.
+    const char* value = nullptr;
+    const short* nullIndicator = nullptr;
 };
 
 class FbStatement
@@ -155,16 +155,12 @@ public:
 
     int ColumnCount() const { return static_cast<int>(m_columns.size()); }
     const FbColumn& Column(int index) const { return m_columns[static_cast<size_t>(index)]; }
-    // The column's value in the row buffer after Fetch.
-    const XSQLVAR& Var(int index) const { return m_sqlda->sqlvar[index]; }
-    bool IsNull(int index) const
-    {
-        const XSQLVAR& v = m_sqlda->sqlvar[index];
-        return (v.sqltype & 1) && *v.sqlind < 0;
-    }
+    // True when the column's value of the fetched row is null.
+    bool IsNull(int index) const { return *Column(index).nullIndicator < 0; }
 
-    // Appends the blob's content to `out`, at most `limit` bytes when limit >= 0.
-    void ReadBlob(const ISC_QUAD& id, std::string& out, long long limit = -1);
+    // Appends the content of the blob that the fetched row holds in column
+    // `index` (of the kind Blob) to `out`, at most `limit` bytes when limit >= 0.
+    void ReadBlob(int index, std::string& out, long long limit = -1);
 
     FbDatabase& Database() { return m_database; }
 
@@ -174,9 +170,9 @@ private:
     FbDatabase& m_database;
     FbTransaction& m_transaction;
     const FbClientLibrary& m_api;
-    isc_stmt_handle m_handle = 0;
+    FbHandle m_handle = 0;
+    // The client library's descriptor area of the columns.
     std::unique_ptr<char[]> m_sqldaMemory;
-    XSQLDA* m_sqlda = nullptr;
     std::unique_ptr<char[]> m_rowBuffer;
     std::vector<FbColumn> m_columns;
     bool m_returnsRows = false;

@@ -2,7 +2,8 @@
 #include "data/SqlConnection.h"
 
 #include "data/FbDriver.h"
-#include "tools/FonctionsUtiles.h"
+#include "tools/LetterCase.h"
+#include "tools/TextLines.h"
 
 #include <algorithm>
 #include <cctype>
@@ -10,23 +11,9 @@
 
 namespace {
 
-AnsiString Upper(AnsiString s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-AnsiString Lower(AnsiString s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool IsTrue(const AnsiString& value)
 {
-    return Upper(TrimBlanks(value)) == "TRUE";
+    return AsciiUpperCase(TrimBlanks(value)) == "TRUE";
 }
 
 // The trimmed value as a whole number, or `fallback` when it is not one.
@@ -100,7 +87,7 @@ FbConnectOptions TSQLConnection::ConnectOptions() const
     o.waitOnLocks = IsTrue(m_params.Value("WaitOnLocks"));
     o.commitRetain = IsTrue(m_params.Value("CommitRetain"));
     o.trimChar = IsTrue(m_params.Value("Trim Char"));
-    const AnsiString isolation = Lower(m_params.Value("Interbase TransIsolation"));
+    const AnsiString isolation = AsciiLowerCase(m_params.Value("Interbase TransIsolation"));
     o.isolation = isolation == "repeatableread" ? FbIsolation::RepeatableRead
                   : isolation == "dirtyread"    ? FbIsolation::DirtyRead
                                                 : FbIsolation::ReadCommitted;

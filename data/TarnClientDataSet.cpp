@@ -4,7 +4,7 @@
 #include "data/FbDriver.h"
 #include "data/SqlConnection.h"
 #include "data/ValueText.h"
-#include "tools/FonctionsUtiles.h"
+#include "tools/LetterCase.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -74,79 +74,81 @@ public:
         for (int i = 0; i < count; ++i) {
             const FbColumn& c = statement.Column(i);
             auto data = std::make_unique<TColumnData>();
-            Slot slot{&statement.Var(i), data.get(), Kind::Null};
-            switch (c.type) {
-            case SQL_SHORT:
-            case SQL_LONG:
-            case SQL_INT64:
+            Slot slot{c.value, c.nullIndicator, i, data.get(), Kind::Null, c.length};
+            switch (c.kind) {
+            case FbValueKind::SmallInt:
+            case FbValueKind::Integer:
+            case FbValueKind::LargeInt:
                 if (c.scale < 0) {
                     data->type = TFieldType::Numeric;
                     data->scale = -c.scale;
                     data->elementSize = 8;
-                    slot.kind = c.type == SQL_SHORT  ? Kind::Short64
-                                : c.type == SQL_LONG ? Kind::Long64
-                                                     : Kind::Copy;
+                    slot.kind = c.kind == FbValueKind::SmallInt  ? Kind::Short64
+                                : c.kind == FbValueKind::Integer ? Kind::Long64
+                                                                 : Kind::Copy;
                 } else {
-                    data->type = c.type == SQL_SHORT  ? TFieldType::SmallInt
-                                 : c.type == SQL_LONG ? TFieldType::Integer
-                                                      : TFieldType::LargeInt;
-                    data->elementSize = c.type == SQL_SHORT ? 2 : c.type == SQL_LONG ? 4 : 8;
+                    data->type = c.kind == FbValueKind::SmallInt  ? TFieldType::SmallInt
+                                 : c.kind == FbValueKind::Integer ? TFieldType::Integer
+                                                                  : TFieldType::LargeInt;
+                    data->elementSize = c.kind == FbValueKind::SmallInt  ? 2
+                                        : c.kind == FbValueKind::Integer ? 4
+                                                                         : 8;
                     slot.kind = Kind::Copy;
                 }
                 break;
-            case SQL_FLOAT:
+            case FbValueKind::Float:
                 data->type = TFieldType::Float;
                 data->elementSize = 4;
                 slot.kind = Kind::Copy;
                 break;
-            case SQL_DOUBLE:
-            case SQL_D_FLOAT:
+            case FbValueKind::Double:
                 data->type = TFieldType::Double;
                 data->elementSize = 8;
                 slot.kind = Kind::Copy;
                 break;
-            case SQL_TYPE_DATE:
+            case FbValueKind::Date:
                 data->type = TFieldType::Date;
                 data->elementSize = 4;
                 slot.kind = Kind::Copy;
                 break;
-            case SQL_TYPE_TIME:
+            case FbValueKind::Time:
                 data->type = TFieldType::Time;
                 data->elementSize = 4;
                 slot.kind = Kind::Copy;
                 break;
-            case SQL_TIMESTAMP:
+            case FbValueKind::TimeStamp:
                 data->type = TFieldType::TimeStamp;
                 data->elementSize = 8;
                 slot.kind = Kind::Copy;
                 break;
-            case SQL_BOOLEAN:
+            case FbValueKind::Boolean:
                 data->type = TFieldType::Boolean;
                 data->elementSize = 1;
                 slot.kind = Kind::Copy;
                 break;
-            case SQL_TEXT:
+            case FbValueKind::FixedText:
                 data->type = TFieldType::FixedChar;
                 slot.kind = m_trimChar ? Kind::TextTrimmed : Kind::Text;
                 break;
-            case SQL_VARYING:
+            case FbValueKind::VaryingText:
                 data->type = TFieldType::String;
                 slot.kind = Kind::Varying;
                 break;
-            case SQL_BLOB:
-                data->type = c.subType == 1 ? TFieldType::Memo : TFieldType::Blob;
+            case FbValueKind::Blob:
+                data->type = c.textBlob ? TFieldType::Memo : TFieldType::Blob;
                 slot.kind = Kind::Blob;
                 break;
-            case SQL_NULL:
+            case FbValueKind::Null:
                 data->type = TFieldType::String;
                 break;
-            default: // arrays and kinds this program does not show: null values
+            case FbValueKind::Other: // arrays and kinds this program does not show: null values
                 data->type = TFieldType::Unknown;
                 break;
             }
             TField& field = m_dataSet.m_fields[static_cast<size_t>(i)];
             field.m_name = c.name;
-            field.m_size = (c.type == SQL_TEXT || c.type == SQL_VARYING) ? c.length : 0;
+            field.m_size =
+                (c.kind == FbValueKind::FixedText || c.kind == FbValueKind::VaryingText) ? c.length : 0;
             field.m_required = !c.nullable;
             field.m_data = data.get();
             field.m_owner = &m_dataSet;
@@ -164,8 +166,7 @@ public:
             TColumnData& d = *slot.data;
             if (newWord)
                 d.nullBits.push_back(0);
-            const XSQLVAR& v = *slot.var;
-            if (slot.kind == Kind::Null || ((v.sqltype & 1) && *v.sqlind < 0)) {
+            if (slot.kind == Kind::Null || *slot.nullIndicator < 0) {
                 d.nullBits.back() |= bit;
                 if (d.elementSize)
                     d.fixed.resize(d.fixed.size() + static_cast<size_t>(d.elementSize));
@@ -177,33 +178,33 @@ public:
             case Kind::Copy: {
                 const size_t at = d.fixed.size();
                 d.fixed.resize(at + static_cast<size_t>(d.elementSize));
-                std::memcpy(d.fixed.data() + at, v.sqldata, static_cast<size_t>(d.elementSize));
+                std::memcpy(d.fixed.data() + at, slot.value, static_cast<size_t>(d.elementSize));
                 break;
             }
             case Kind::Short64:
-                AppendInt64(d, Load<int16_t>(v.sqldata));
+                AppendInt64(d, Load<int16_t>(slot.value));
                 break;
             case Kind::Long64:
-                AppendInt64(d, Load<int32_t>(v.sqldata));
+                AppendInt64(d, Load<int32_t>(slot.value));
                 break;
             case Kind::Text:
-                d.text.append(v.sqldata, static_cast<size_t>(v.sqllen));
+                d.text.append(slot.value, static_cast<size_t>(slot.length));
                 d.PushTextEnd();
                 break;
             case Kind::TextTrimmed: {
-                size_t n = static_cast<size_t>(v.sqllen);
-                while (n > 0 && v.sqldata[n - 1] == ' ')
+                size_t n = static_cast<size_t>(slot.length);
+                while (n > 0 && slot.value[n - 1] == ' ')
                     --n;
-                d.text.append(v.sqldata, n);
+                d.text.append(slot.value, n);
                 d.PushTextEnd();
                 break;
             }
             case Kind::Varying:
-                d.text.append(v.sqldata + 2, static_cast<size_t>(Load<uint16_t>(v.sqldata)));
+                d.text.append(slot.value + 2, static_cast<size_t>(Load<uint16_t>(slot.value)));
                 d.PushTextEnd();
                 break;
             case Kind::Blob:
-                statement.ReadBlob(Load<ISC_QUAD>(v.sqldata), d.text, m_blobLimit);
+                statement.ReadBlob(slot.column, d.text, m_blobLimit);
                 d.PushTextEnd();
                 break;
             case Kind::Null:
@@ -217,11 +218,15 @@ public:
 
 private:
     enum class Kind { Null, Copy, Short64, Long64, Text, TextTrimmed, Varying, Blob };
+    // Where a column's value of the fetched row lies, and how it is kept.
     struct Slot
     {
-        const XSQLVAR* var;
+        const char* value;
+        const short* nullIndicator;
+        int column;
         TColumnData* data;
         Kind kind;
+        short length = 0;
     };
 
     static void AppendInt64(TColumnData& d, int64_t value)
@@ -424,7 +429,7 @@ void TTarnClientDataSet::MarkIdKey(const FbStatement& statement)
             m_idFieldIsKey = true;
 }
 
-template <typename F> void TTarnClientDataSet::Guarded(F&& step)
+template <typename F> void TTarnClientDataSet::RunDetectingNetworkErrors(F&& step)
 {
     try {
         step();
@@ -439,9 +444,7 @@ bool TTarnClientDataSet::IsNetworkError(const AnsiString& message)
 {
     if (!DetectNetworkErrors)
         return false;
-    AnsiString lower = message;
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const AnsiString lower = AsciiLowerCase(message);
     if (lower.find(NetworkErrorText) == AnsiString::npos)
         return false;
     try {
@@ -521,7 +524,7 @@ void TTarnClientDataSet::SetActive(bool value)
 {
     if (value == m_active)
         return;
-    Guarded([&] {
+    RunDetectingNetworkErrors([&] {
         if (value)
             InternalOpen();
         else
@@ -531,7 +534,7 @@ void TTarnClientDataSet::SetActive(bool value)
 
 void TTarnClientDataSet::InternalOpen()
 {
-    Guarded([&] {
+    RunDetectingNetworkErrors([&] {
         CheckCommand();
         ClearData();
         TColumnLoader loader(*this);
@@ -553,7 +556,7 @@ void TTarnClientDataSet::InternalOpen()
 
 void TTarnClientDataSet::Execute()
 {
-    Guarded([&] {
+    RunDetectingNetworkErrors([&] {
         CheckCommand();
         m_queries.back()->ExecSQL(m_commandText);
     });

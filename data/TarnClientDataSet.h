@@ -232,7 +232,9 @@ private:
     void InternalOpen();
     void FetchAll();
     void ClearData();
-    template <typename F> void Guarded(F&& step);
+    // Runs `step`; with DetectNetworkErrors, a network error it raises passes
+    // on as TNetWorkDatabaseException (the connection closed).
+    template <typename F> void RunDetectingNetworkErrors(F&& step);
     void MarkIdKey(const FbStatement& statement);
     // Raises the error of a result set that has no query or no command text.
     void CheckCommand() const;

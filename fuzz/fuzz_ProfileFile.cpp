@@ -2,8 +2,9 @@
 // one value and checks that it reads back, so that no file can crash the
 // engine or make a write land where a read does not find it.
 #include "tools/Errors.h"
-#include "tools/FonctionsUtiles.h"
+#include "tools/FileWrite.h"
 #include "tools/ProfileFile.h"
+#include "tools/TextLines.h"
 
 #include <QDir>
 #include <QTemporaryDir>

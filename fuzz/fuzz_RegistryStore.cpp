@@ -2,7 +2,7 @@
 // values of every type, writes a text and an integer and checks that they
 // read back, so that no file can crash the store or lose a write.
 #include "tools/Errors.h"
-#include "tools/FonctionsUtiles.h"
+#include "tools/FileWrite.h"
 #include "tools/RegistryStore.h"
 
 #include <QDir>

@@ -1,6 +1,7 @@
 // libFuzzer target: the report window's RTF reader on any bytes. What it reads
 // is written back as RTF, which must read back to the same runs.
-#include "app/Rtf.h"
+#include "app/core/RtfReader.h"
+#include "app/core/RtfWriter.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,6 +5,7 @@
 
 #include "tools/Constantes.h"
 #include "tools/Errors.h"
+#include "tools/FilePaths.h"
 #include "tools/FonctionsUtiles.h"
 #include "tools/ProfileFile.h"
 #include "tools/RegistryStore.h"
@@ -12,6 +13,17 @@
 #include <QFileInfo>
 
 #include <array>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define SELECTSQL_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SELECTSQL_LEAK_CHECKER 1
+#endif
+#endif
+#if SELECTSQL_LEAK_CHECKER
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -44,7 +56,7 @@ AnsiString FlagText(bool value)
 }
 
 // Runs `read`, ignoring any error it raises: the field it sets keeps its value.
-template <typename Read> void Guarded(Read read)
+template <typename Read> void ReadIgnoringErrors(Read read)
 {
     try {
         read();
@@ -53,6 +65,16 @@ template <typename Read> void Guarded(Read read)
 }
 
 } // namespace
+
+TMirvaneIni* Settings = nullptr;
+
+void KeepProgramSettings(std::unique_ptr<TMirvaneIni> settings)
+{
+    Settings = settings.release();
+#if SELECTSQL_LEAK_CHECKER
+    __lsan_ignore_object(Settings);
+#endif
+}
 
 AnsiString SettingsFileName()
 {
@@ -292,19 +314,20 @@ void TMirvaneIni::LoadSettings()
     m_DBAUserName = ReadText("General", "DBAUserName", "SYSDBA");
     m_DBAPassword = ReadText("General", "DBAPassword", "tessaline");
     m_MultiMirvane = ReadFlag("General", "MultiMirvane", "0");
-    Guarded([&] { m_Prox_Badge5_chiffres = ReadInteger("Options", "Prox_Badge5_chiffres", 0) == 1; });
+    ReadIgnoringErrors(
+        [&] { m_Prox_Badge5_chiffres = ReadInteger("Options", "Prox_Badge5_chiffres", 0) == 1; });
     SetDBConnect(ReadText("General", "DBConnect", ""));
     m_DBCopy = ReadText("General", "DBCopy", "");
     m_CafeteriaMode = ReadFlag("General", "CafeteriaMode", "0");
     m_LecteurChequeComConnected = ReadInteger("Options", "LecteurChequeComConnected", 0) == 1;
     m_LecteurChequeComNum = ReadInteger("Options", "LecteurChequeComNum", 1);
-    Guarded([&] { m_MVNPrintVersion = ReadFlag("General", "MVNPrintVersion", "0"); });
+    ReadIgnoringErrors([&] { m_MVNPrintVersion = ReadFlag("General", "MVNPrintVersion", "0"); });
     m_Sourcepath = ReadText("Debug", "Sourcepath", "D:\\SOURCES\\MVNv2");
     m_DebugScriptPath = ReadText("Debug", "DebugScriptPath", DefaultDebugScriptPath());
     m_DebugEtatPath = ReadText("Debug", "DebugEtatPath", DefaultDebugEtatPath());
     m_BackupPath = ReadText("Backup", "Disque dur", JoinPathName(DatabaseFolder(), "BackUp"));
     m_SauvegardeSimple = ReadFlag("General", "SauvegardeSimple", "0");
-    Guarded([&] {
+    ReadIgnoringErrors([&] {
         m_WaitSecondesBadgeForceRefus = ReadNumber("ControleAcces", "WaitSecondesBadgeForceRefus", "60");
     });
     if (m_WaitSecondesBadgeForceRefus == 0)
@@ -317,14 +340,14 @@ void TMirvaneIni::LoadSettings()
     m_debugLog = ReadFlag("Options", "debugLog", "0");
     m_LogPassages = ReadFlag("Options", "LogPassages", "0");
     m_logPath = ReadText("Options", "logPath", "");
-    Guarded([&] { m_logLevel = static_cast<uint8_t>(ReadNumber("Options", "logLevel", "0")); });
+    ReadIgnoringErrors([&] { m_logLevel = static_cast<uint8_t>(ReadNumber("Options", "logLevel", "0")); });
     m_LogInDatabase = ReadFlag("Options", "LogInDatabase", "0");
     m_NoShowImageAcces = ReadFlag("Options", "NoShowImageAcces", "0");
     m_ConsultationSeule = ReadFlag("Options", "ConsultationSeule", "0");
     m_BadgeCartePuce = ReadFlag("CartePuce", "BadgeCartePuce", "0");
     m_BadgeCartePucePrioritaire = ReadFlag("CartePuce", "BadgeCartePucePrioritaire", "0");
     m_BadgeCartePuceDelaiMemeBadge_ms = 3000;
-    Guarded([&] {
+    ReadIgnoringErrors([&] {
         m_BadgeCartePuceDelaiMemeBadge_ms =
             ReadNumber("CartePuce", "BadgeCartePuceDelaiMemeBadge_ms", "3000");
     });
@@ -338,26 +361,29 @@ void TMirvaneIni::LoadSettings()
     m_FilenameExportFiches = ReadText("Options", "FilenameExportFiches", "a:\\ExportFiches.txt");
     m_ExportBellagro = ReadFlag("Options", "ExportBellagro", "0");
     m_ImportBellagro = ReadFlag("Options", "ImportBellagro", "0");
-    Guarded([&] { m_EtabExporterBellagro = ReadNumber("Options", "EtabExporterBellagro", "0"); });
+    ReadIgnoringErrors([&] { m_EtabExporterBellagro = ReadNumber("Options", "EtabExporterBellagro", "0"); });
     const AnsiString serverFolder = ReadRegistryString(RegistryRoot::LocalMachine, kInterBaseKey,
                                                        "ServerDirectory", DefaultServerFolder());
     m_ServerExePath = ReadText("General", "ServerExePath", serverFolder);
-    Guarded([&] {
+    ReadIgnoringErrors([&] {
         m_IDImprimantePassageRegularise = ReadNumber("Options", "IDImprimantePassageRegularise", "0");
     });
-    Guarded(
+    ReadIgnoringErrors(
         [&] { m_PassageReguleForfaitAdmission = ReadFlag("Options", "PassageReguleForfaitAdmission", "0"); });
-    Guarded([&] { m_BoutonsAccesRapide = ReadFlag("Affichage", "BoutonsAccesRapide", "0"); });
-    Guarded([&] { m_NoSkinOnMainForm = ReadFlag("Affichage", "NoSkinOnMainForm", "0"); });
-    Guarded([&] { m_SaveEtatsValue = ReadFlag("Etats", "SaveEtatsValue", "0"); });
-    Guarded([&] { m_SaveCourrier = ReadFlag("Etats", "SaveCourrier", "0"); });
-    Guarded([&] { m_CheckDoublonImportPassage = ReadFlag("Options", "CheckDoublonImportPassage", "0"); });
-    Guarded([&] { m_logResa = ReadFlag("log", "logResa", "0"); });
-    Guarded([&] { m_AutoValideResaClavier = ReadFlag("Reservation", "AutoValideResaClavier", "0"); });
-    Guarded([&] { m_SearchIndivOnPassBadge = ReadFlag("Options", "SearchIndivOnPassBadge", "1"); });
-    Guarded(
+    ReadIgnoringErrors([&] { m_BoutonsAccesRapide = ReadFlag("Affichage", "BoutonsAccesRapide", "0"); });
+    ReadIgnoringErrors([&] { m_NoSkinOnMainForm = ReadFlag("Affichage", "NoSkinOnMainForm", "0"); });
+    ReadIgnoringErrors([&] { m_SaveEtatsValue = ReadFlag("Etats", "SaveEtatsValue", "0"); });
+    ReadIgnoringErrors([&] { m_SaveCourrier = ReadFlag("Etats", "SaveCourrier", "0"); });
+    ReadIgnoringErrors(
+        [&] { m_CheckDoublonImportPassage = ReadFlag("Options", "CheckDoublonImportPassage", "0"); });
+    ReadIgnoringErrors([&] { m_logResa = ReadFlag("log", "logResa", "0"); });
+    ReadIgnoringErrors(
+        [&] { m_AutoValideResaClavier = ReadFlag("Reservation", "AutoValideResaClavier", "0"); });
+    ReadIgnoringErrors(
+        [&] { m_SearchIndivOnPassBadge = ReadFlag("Options", "SearchIndivOnPassBadge", "1"); });
+    ReadIgnoringErrors(
         [&] { m_RemboursementAutoDisplayMode = ReadFlag("Affichage", "RemboursementAutoDisplayMode", "0"); });
-    Guarded([&] {
+    ReadIgnoringErrors([&] {
         m_TraiterBoursesDeductibleSeparemment =
             ReadFlag("Affichage", "TraiterBoursesDeductibleSeparemment", "0");
     });

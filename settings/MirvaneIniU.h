@@ -10,6 +10,7 @@
 #include <QObject>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 // The unit's constants.
@@ -35,8 +36,8 @@ class TMirvaneIni : public QObject
 public:
     // Loads the settings. `iniFolder`, when not empty, is the first folder
     // searched for the settings file. Raises EMirvaneError "le fichier <path>
-    // n'existe pas" when the settings file is missing, or the error of an
-    // unguarded read.
+    // n'existe pas" when the settings file is missing, or the error of a
+    // read whose errors are not ignored.
     explicit TMirvaneIni(QObject* owner = nullptr, const AnsiString& iniFolder = {});
     // Saves (SaveSettings), ignoring its errors.
     ~TMirvaneIni() override;
@@ -210,3 +211,13 @@ private:
     bool m_RemboursementAutoDisplayMode = false;
     bool m_TraiterBoursesDeductibleSeparemment = false;
 };
+
+// The program-wide settings component, made at start-up and never destroyed
+// (not owned through this pointer); nullptr before start-up.
+extern TMirvaneIni* Settings;
+
+// Makes `settings` the program-wide component: `Settings` points at it from
+// then on, and it is never destroyed, so that it never writes anything back.
+// A process that starts the program several times (the tests) keeps each one;
+// none of them counts as a leak for the leak checker.
+void KeepProgramSettings(std::unique_ptr<TMirvaneIni> settings);

@@ -1,17 +1,13 @@
 #pragma once
-// Small shared functions: cutting and filling texts to a width, path joining,
-// the executable's folder, an INI read that writes missing defaults back, a
-// registry read with a default, a date-time stamp for file names; and the
-// 8-bit text-file helpers that the profile files and the registry store share.
+// Small shared functions: cutting and filling texts to a width, the
+// executable's folder, an INI read that writes missing defaults back, a
+// registry read with a default, a date-time stamp for file names.
 
 #include "tools/AnsiText.h"
 
 #include <QDateTime>
 
 #include <cstdint>
-#include <optional>
-#include <string_view>
-#include <vector>
 
 enum class RegistryRoot;
 
@@ -21,9 +17,6 @@ AnsiString RepeatChar(uint16_t count, char c);
 AnsiString PadRightTo(const AnsiString& text, uint16_t width, char fill);
 AnsiString PadLeftTo(const AnsiString& text, uint16_t width, char fill);
 
-// The directory and the name with one "/" between them; an empty directory
-// gives the name, an empty name the directory unchanged.
-AnsiString JoinPathName(const AnsiString& directory, const AnsiString& name);
 // The folder of the running executable, ending with "/".
 AnsiString ExeDirectory();
 AnsiString ExeRelativePath(const AnsiString& name);
@@ -43,49 +36,3 @@ AnsiString ReadRegistryString(RegistryRoot root, const AnsiString& key, const An
 // `defaultValue`. A failed write raises "Impossible d'écrire dans <file>".
 AnsiString ReadIniValue(const AnsiString& file, const AnsiString& section, const AnsiString& key,
                         const AnsiString& defaultValue);
-
-// ---- Helpers shared by the profile-file engine and the registry store ----
-
-// True when `a` and `b` are the same text, letter case ignored (accented
-// letters of the code page included: "é" matches "É").
-bool AnsiSameText(const AnsiString& a, const AnsiString& b);
-// `text` without the blanks (space, tab, CR, vertical tab, form feed) at both ends.
-AnsiString TrimBlanks(const AnsiString& text);
-// True when `text` holds a CR, a LF or a NUL, which no line of a text file can hold.
-bool HasLineBreakOrNul(const AnsiString& text);
-
-// One line of an 8-bit text file with its own line break ("\r\n", "\n", or ""
-// for a last line without one), so that a file is rewritten byte for byte
-// apart from the lines that change.
-struct TextLine
-{
-    AnsiString text;
-    AnsiString end;
-};
-struct TextLines
-{
-    std::vector<TextLine> lines;
-    // The break of the file's first line, given to new lines ("\r\n" for a
-    // file without any line break).
-    AnsiString lineEnd = "\r\n";
-};
-TextLines SplitTextLines(const std::string& bytes);
-std::string JoinTextLines(const TextLines& text);
-// Appends `line` with the file's line break, first ending an unfinished last line.
-void AppendTextLine(TextLines& text, const AnsiString& line);
-
-// The whole content of `path`; false when it cannot be read (missing, a folder, ...).
-bool ReadFileBytes(const AnsiString& path, std::string& bytes);
-// Replaces `path` whole with `bytes`: a temporary file in the same folder,
-// renamed over the old one, which keeps its permissions. The folder must
-// exist. When a step fails the old file is unchanged and the result tells
-// which step: the file could not be made (with the system's error number), or
-// its bytes could not be written out (disk full, size limit).
-struct FileReplaceFailure
-{
-    bool creating = true;
-    int errorNumber = 0;
-};
-std::optional<FileReplaceFailure> TryReplaceFile(const QString& path, std::string_view bytes);
-// The same for an 8-bit path; false when any step fails.
-bool ReplaceFileBytes(const AnsiString& path, const std::string& bytes);

@@ -3,7 +3,9 @@
 #include "tools/ProfileFile.h"
 
 #include "tools/Errors.h"
-#include "tools/FonctionsUtiles.h"
+#include "tools/FileWrite.h"
+#include "tools/LetterCase.h"
+#include "tools/TextLines.h"
 
 #include <QFileInfo>
 

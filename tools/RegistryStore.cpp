@@ -3,7 +3,10 @@
 #include "tools/RegistryStore.h"
 
 #include "tools/Errors.h"
-#include "tools/FonctionsUtiles.h"
+#include "tools/FilePaths.h"
+#include "tools/FileWrite.h"
+#include "tools/LetterCase.h"
+#include "tools/TextLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,12 +156,7 @@ void ParseData(const AnsiString& data, RegValue& value)
         return;
     }
     const auto startsWith = [&data](const AnsiString& prefix) {
-        if (data.size() < prefix.size())
-            return false;
-        for (size_t i = 0; i < prefix.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(data[i])) != prefix[i])
-                return false;
-        return true;
+        return data.size() >= prefix.size() && AsciiLowerCase(data.substr(0, prefix.size())) == prefix;
     };
     if (startsWith("dword:")) {
         const AnsiString digits = TrimBlanks(data.substr(6));

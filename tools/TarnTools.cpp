@@ -3,6 +3,7 @@
 #include "tools/TarnTools.h"
 
 #include "tools/Errors.h"
+#include "tools/LetterCase.h"
 #include "tools/RegionalSettings.h"
 
 #include <QDate>
@@ -60,9 +61,7 @@ bool HasHtmlExtension(const AnsiString& path)
     const size_t separator = LastSeparator(path);
     if (dot == AnsiString::npos || (separator != AnsiString::npos && dot < separator))
         return false;
-    AnsiString extension = path.substr(dot);
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
+    const AnsiString extension = AsciiLowerCase(path.substr(dot));
     return extension == ".html" || extension == ".htm";
 }
 

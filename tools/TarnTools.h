@@ -8,6 +8,7 @@
 
 #include "tools/AnsiText.h"
 #include "tools/ComponentStream.h"
+#include "tools/FileWrite.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -94,11 +95,6 @@ public:
     bool IsOpen() const { return m_file != nullptr; }
 
 private:
-    struct FileCloser
-    {
-        void operator()(std::FILE* file) const { std::fclose(file); }
-    };
-
     void CreateFile();
     void OpenForAppend();
     bool TryWrite(const AnsiString& bytes);

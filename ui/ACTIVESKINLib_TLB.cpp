@@ -1,6 +1,7 @@
 // The skinned text label; see ACTIVESKINLib_TLB.h.
 #include "ui/ACTIVESKINLib_TLB.h"
 
+#include "tools/TextLines.h"
 #include "ui/Controls.h"
 
 TSkinLabel::TSkinLabel(QWidget* parent) : QLabel(parent)

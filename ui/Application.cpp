@@ -1,14 +1,14 @@
-// The application object and its error boxes; see Application.h.
+// The application object and the start-up error box; see Application.h.
 #include "ui/Application.h"
 
 #include "tools/Constantes.h"
 #include "tools/Errors.h"
+#include "tools/MessageText.h"
 #include "ui/Controls.h"
 #include "ui/FormShowMessage.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QMessageBox>
 #include <QTranslator>
 
 #include <cinttypes>
@@ -17,18 +17,6 @@
 #include <system_error>
 
 namespace {
-
-void ShowErrorBox(const QString& title, const AnsiString& text)
-{
-    if (!qApp) {
-        // No application to show a window with: the text goes to standard error.
-        std::fprintf(stderr, "%s\n", AnsiToUtf8(text).c_str());
-        return;
-    }
-    QMessageBox box(QMessageBox::Critical, title, WithLineBreaks(AnsiToQString(text)), QMessageBox::Ok,
-                    QApplication::activeWindow());
-    box.exec();
-}
 
 AnsiString ProgramFileName()
 {
@@ -60,27 +48,8 @@ std::unique_ptr<QTranslator> InstallQtTranslations(const QLocale& locale)
 bool TApplication::notify(QObject* receiver, QEvent* event)
 {
     bool handled = false;
-    RunGuarded([&] { handled = QApplication::notify(receiver, event); });
+    RunShowingErrors([&] { handled = QApplication::notify(receiver, event); });
     return handled;
-}
-
-AnsiString WithFullStop(const AnsiString& message)
-{
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
-        return message + ".";
-    return message;
-}
-
-void ShowException(const std::exception& error)
-{
-    ShowErrorBox(QString::fromLatin1(ApplicationTitle), WithFullStop(ExceptionMessage(error)));
-}
-
-void ShowUnknownException()
-{
-    // Something that is not an error of the program: still an error box,
-    // never the end of the program.
-    ShowException(EMirvaneError("Exception inconnue"));
 }
 
 AnsiString StartupErrorText(const std::exception& error, const void* address)

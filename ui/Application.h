@@ -1,10 +1,11 @@
 #pragma once
-// The program's application object and its error display: an exception that
-// escapes an event handler is shown in an error box and the event loop goes
+// The program's application object: an exception that escapes an event
+// handler is shown in an error box (ui/ErrorBox.h) and the event loop goes
 // on; an exception that escapes start-up is shown in the "Erreur d'application"
 // box, after which the program ends with status 1.
 
 #include "tools/AnsiText.h"
+#include "ui/ErrorBox.h"
 
 #include <QApplication>
 
@@ -34,38 +35,6 @@ private:
 // them (they leave the application when destroyed), or nothing when Qt has
 // none for that language.
 std::unique_ptr<QTranslator> InstallQtTranslations(const QLocale& locale);
-
-// The title of the program's error boxes.
-inline constexpr const char* ApplicationTitle = "SelectSQL";
-
-// `message` with a full stop added when its last byte sorts after "."
-// (letters, digits, accented letters, ...); an empty message stays empty.
-AnsiString WithFullStop(const AnsiString& message);
-
-// The application's default error display: the exception's message (with the
-// full stop rule) in a modal error box titled "SelectSQL".
-void ShowException(const std::exception& error);
-
-// The error box for a thrown value that is not a std::exception.
-void ShowUnknownException();
-
-// Runs `handler`; an exception escaping it is shown by ShowException (any
-// other thrown value as "Exception inconnue"). False when one was shown.
-// A handler connected through this shows its errors without unwinding through
-// Qt's own code, which does not expect exceptions; notify() remains the net
-// for every other handler.
-template <class Handler> bool RunGuarded(Handler&& handler)
-{
-    try {
-        handler();
-        return true;
-    } catch (const std::exception& error) {
-        ShowException(error);
-    } catch (...) {
-        ShowUnknownException();
-    }
-    return false;
-}
 
 // The text of the start-up error box: "Exception <kind> dans le module
 // <program file> dans <address>.", a line break and the message with the full

@@ -1,6 +1,8 @@
 // The suite's control kinds on Qt widgets; see Controls.h.
 #include "ui/Controls.h"
 
+#include "tools/TextLines.h"
+
 #include <QFont>
 #include <QGridLayout>
 #include <QPainter>
@@ -26,14 +28,6 @@ int ModalResult(const QObject* button)
 void SetModalResult(QObject* button, int result)
 {
     button->setProperty("ModalResult", result);
-}
-
-QString WithLineBreaks(const QString& text)
-{
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return shown;
 }
 
 void RegisterFontSubstitutions()

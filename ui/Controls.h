@@ -1,8 +1,8 @@
 #pragma once
 // The few control kinds the suite's windows are built from, on Qt widgets: a
 // panel with a centred caption (`TPanel`), a radio group (`TRadioGroup`), the
-// integer `Tag` that every control carries, the modal results of the suite's
-// windows, and how a text with CR line breaks is shown.
+// integer `Tag` that every control carries and the modal results of the
+// suite's windows.
 
 #include <QFrame>
 #include <QGroupBox>
@@ -27,10 +27,6 @@ void SetTag(QObject* control, int tag);
 // none was set), held as the dynamic property "ModalResult".
 int ModalResult(const QObject* button);
 void SetModalResult(QObject* button, int result);
-
-// `text` as a widget shows it: every CR LF, lone CR and lone LF becomes one
-// line break ("\n"). The program's messages break their lines with single CRs.
-QString WithLineBreaks(const QString& text);
 
 // Makes the suite's font names resolve on Linux: "MS Sans Serif" and "Arial"
 // to Liberation Sans (else DejaVu Sans), "Courier New" to Liberation Mono

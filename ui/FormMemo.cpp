@@ -2,9 +2,12 @@
 #include "ui/FormMemo.h"
 
 #include "tools/Errors.h"
+#include "tools/FilePaths.h"
+#include "tools/FileWrite.h"
 #include "ui/ACTIVESKINLib_TLB.h"
-#include "ui/Application.h"
 #include "ui/Controls.h"
+#include "ui/ErrorBox.h"
+#include "ui/InfoFrame.h"
 #include "ui/PlatformDialogs.h"
 #include "ui/SkinUnit.h"
 
@@ -22,27 +25,14 @@
 
 namespace {
 
-constexpr int TopBandHeight = 46;
-constexpr int BottomBandHeight = 36;
-
-TPanel* MakeBand(QWidget* parent, const char* name, int height)
-{
-    auto* band = new TPanel(parent);
-    band->setObjectName(QString::fromLatin1(name));
-    band->setFixedHeight(height);
-    return band;
-}
-
 // Writes `bytes` to `path`, creating or replacing the file.
 void WriteFile(const QString& path, const std::string& bytes)
 {
     const auto fail = [&path](int errorNumber) {
-        throw EMirvaneError(
-            CannotCreateFileMessage(QStringToAnsi(QFileInfo(path).absoluteFilePath()), errorNumber));
+        throw EMirvaneError(CannotCreateFileMessage(FullPath(path), errorNumber));
     };
     errno = 0;
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(QFile::encodeName(path).constData(), "wb"),
-                                               &std::fclose);
+    std::unique_ptr<FILE, FileCloser> file(std::fopen(QFile::encodeName(path).constData(), "wb"));
     if (!file)
         fail(errno);
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
@@ -62,12 +52,12 @@ TFMemoInfo::TFMemoInfo(QWidget* parent)
     setFont(SuiteFont());
     resize(640, 451);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Informations"), this);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-
-    Panel1 = MakeBand(this, "Panel1", BottomBandHeight);
-    Button1 = MakeButton(Panel1, "Button1", QStringLiteral("Fermer"), {8, 6, 75, 25});
-    SetModalResult(Button1, mrOk);
+    const TInfoFrame frame = BuildInfoFrame(this, "PanelHaut", TInfoLabelFit::FixedPlace);
+    PanelHaut = frame.topBand;
+    LabelMessage = frame.label;
+    GroupBox1 = frame.group;
+    Panel1 = frame.bottomBand;
+    Button1 = frame.closeButton;
 
     MemoInfos = new QPlainTextEdit(GroupBox1);
     MemoInfos->setObjectName(QStringLiteral("MemoInfos"));
@@ -76,29 +66,17 @@ TFMemoInfo::TFMemoInfo(QWidget* parent)
     MemoInfos->setFont(memoFont);
     MemoInfos->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    PanelHaut = MakeBand(this, "PanelHaut", TopBandHeight);
-    LabelMessage = MakeControl<TSkinLabel>(PanelHaut, "LabelMessage", {48, 7, 337, 30});
-
     ButtonSavetoFile = MakeButton(Panel1, "ButtonSavetoFile", QStringLiteral("Enregistrer dans un fichier"),
                                   {184, 6, 145, 25});
     Annuler = MakeButton(Panel1, "Annuler", QStringLiteral("Annuler"), {96, 6, 75, 25});
     SetModalResult(Annuler, mrCancel);
 
-    auto* groupLayout = new QVBoxLayout(GroupBox1);
-    groupLayout->setContentsMargins(2, 2, 2, 2);
-    groupLayout->addWidget(MemoInfos);
-
-    auto* bands = new QVBoxLayout(this);
-    bands->setContentsMargins(0, 0, 0, 0);
-    bands->setSpacing(0);
-    bands->addWidget(PanelHaut);
-    bands->addWidget(GroupBox1, 1);
-    bands->addWidget(Panel1);
+    frame.groupLayout->addWidget(MemoInfos);
 
     connect(Button1, &QPushButton::clicked, this, &TFMemoInfo::Button1Click);
     // Saving may fail: its error is shown here, the window staying open.
     connect(ButtonSavetoFile, &QPushButton::clicked, this,
-            [this] { RunGuarded([this] { ButtonSavetoFileClick(); }); });
+            [this] { RunShowingErrors([this] { ButtonSavetoFileClick(); }); });
     connect(Annuler, &QPushButton::clicked, this, &TFMemoInfo::AnnulerClick);
 }
 

@@ -3,11 +3,12 @@
 // object (so that errors escaping a handler reach its error box), a fixture
 // with a temporary settings file found through the registry store's install
 // folder, the operator's clicks delivered from the event loop, and readers of
-// the modal windows the program shows. File helpers and the file size limit
-// come from the settings tests' support.
+// the modal windows the program shows. Whole-file helpers and the message
+// recorder come from tests/support, the file size limit from the settings
+// tests' support.
 //
 // Include this header from exactly one file of a test program: it defines the
-// program's CreateTestApplication.
+// program's CreateTestApplication (support/ProgramApplication.h).
 
 #include "app/FormRichEditInfo.h"
 #include "app/FormSelectSQLU.h"
@@ -15,8 +16,11 @@
 #include "data/UDBExpressConnection.h"
 #include "settings/SettingsTestSupport.h"
 #include "support/FirebirdTestDb.h"
+#include "support/MessageRecorder.h"
 #include "support/ModalDriver.h"
+#include "support/ProgramApplication.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestFiles.h"
 #include "tools/AnsiText.h"
 #include "tools/Constantes.h"
 #include "tools/RegionalSettings.h"
@@ -38,23 +42,7 @@
 #include <string>
 #include <vector>
 
-// The test program runs under the program's application object.
-std::unique_ptr<QApplication> CreateTestApplication(int& argc, char** argv)
-{
-    return std::make_unique<TApplication>(argc, argv);
-}
-
 namespace program_test {
-
-inline std::string ReadBytes(const QString& path)
-{
-    return ReadWholeFile(QFile::encodeName(path).toStdString());
-}
-
-inline void WriteBytes(const QString& path, const std::string& bytes)
-{
-    WriteWholeFile(QFile::encodeName(path).toStdString(), bytes);
-}
 
 // Runs `action` from the event loop, as an event handler of the program
 // runs, and returns once it has ended, normally or by an error (which the
@@ -114,20 +102,6 @@ inline std::shared_ptr<QString> ReadReport()
     return report;
 }
 
-// The messages given to DisplayMessage while it lives.
-class MessageRecorder
-{
-public:
-    MessageRecorder()
-        : m_previous(SetMessageHandler([this](const AnsiString& text) { messages.push_back(text); }))
-    {}
-    ~MessageRecorder() { SetMessageHandler(m_previous); }
-    std::vector<AnsiString> messages;
-
-private:
-    MessageHandler m_previous;
-};
-
 // A temporary install folder holding "Mirvane.ini", named as the install
 // folder in the registry store, so that every settings component of the
 // program finds it; French regional settings.
@@ -162,8 +136,8 @@ protected:
             server = database.substr(0, colon);
             base = database.substr(colon + 1);
         }
-        WriteBytes(IniPath(), "[General]\r\nBaseName=" + base + "\r\nBaseServer=" + server +
-                                  "\r\nUserName=" + user + "\r\nPassword=" + password + "\r\n");
+        WriteTestFile(IniPath(), "[General]\r\nBaseName=" + base + "\r\nBaseServer=" + server +
+                                     "\r\nUserName=" + user + "\r\nPassword=" + password + "\r\n");
     }
 
 private:

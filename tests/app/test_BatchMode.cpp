@@ -6,10 +6,10 @@
 // standard streams or environment matter.
 #include "BatchModeTestSupport.h"
 
-#include "app/BatchMode.h"
 #include "app/FormRichEditInfo.h"
 #include "app/FormSelectSQLU.h"
 #include "app/SelectSQL.h"
+#include "app/core/BatchMode.h"
 #include "support/ScriptedDialogs.h"
 
 #include <QPlainTextEdit>
@@ -78,7 +78,7 @@ protected:
         EXPECT_EQ(run.status, 0) << run.err.toStdString();
         EXPECT_EQ(run.err, QString());
         EXPECT_EQ(run.out, "");
-        return ReadBytes(target);
+        return ReadTestFile(target);
     }
 
     QTemporaryDir m_out;
@@ -121,9 +121,9 @@ WindowOutputs RunWindowProgram(const QString& query, const QString& folder)
         modal->close();
     });
     ClickAsOperator(form.ButtonSelect);
-    outputs.csv = ReadBytes(csvPath);
+    outputs.csv = ReadTestFile(csvPath);
     outputs.reportText = *report;
-    outputs.rtf = ReadBytes(rtfPath);
+    outputs.rtf = ReadTestFile(rtfPath);
     return outputs;
 }
 
@@ -230,11 +230,11 @@ TEST_F(BatchModeTest, SettingsFolderQueryFileAndDatabaseOption)
     auto other = FirebirdTestDb::Embedded("CREATE TABLE ELEVE (ID INTEGER, NOM VARCHAR(30));"
                                           "INSERT INTO ELEVE VALUES (7, 'Autre');");
     QTemporaryDir iniFolder;
-    WriteBytes(iniFolder.filePath(QStringLiteral("Mirvane.ini")),
-               "[General]\r\nBaseName=" + other->DatabaseString() + "\r\nUserName=SYSDBA\r\n");
+    WriteTestFile(iniFolder.filePath(QStringLiteral("Mirvane.ini")),
+                  "[General]\r\nBaseName=" + other->DatabaseString() + "\r\nUserName=SYSDBA\r\n");
     // The query file: CR LF and lone CR line ends, a blank line.
     const QString queryFile = Out(QStringLiteral("requete.sql"));
-    WriteBytes(queryFile, "select ID, NOM\r\n  \t\r\nfrom ELEVE\rorder by ID\r\n");
+    WriteTestFile(queryFile, "select ID, NOM\r\n  \t\r\nfrom ELEVE\rorder by ID\r\n");
 
     const struct
     {
@@ -286,7 +286,7 @@ TEST_F(BatchModeTest, QueryTextIsBuiltAsTheMainWindowBuildsIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = Out(QStringLiteral("q.sql"));
-        WriteBytes(file, c.bytes);
+        WriteTestFile(file, c.bytes);
         BatchOptions fromFile;
         fromFile.queryFile = file;
         EXPECT_EQ(BatchQueryText(fromFile), c.query);
@@ -388,8 +388,8 @@ TEST_F(BatchModeTest, EveryFailureEndsWithStatusOneItsMessageAndNoFile)
     const QString refusedIni = Out(QStringLiteral("refus/Mirvane.ini"));
     QDir().mkpath(Out(QStringLiteral("refus")));
     // A server that refuses the connection: nothing listens on port 1.
-    WriteBytes(refusedIni,
-               "[General]\r\nBaseName=/base/data.fdb\r\nBaseServer=localhost/1\r\nUserName=SYSDBA\r\n");
+    WriteTestFile(refusedIni,
+                  "[General]\r\nBaseName=/base/data.fdb\r\nBaseServer=localhost/1\r\nUserName=SYSDBA\r\n");
 
     const struct
     {
@@ -495,7 +495,7 @@ TEST_F(BatchModeTest, AFullDiskFailsTheWriteAndLeavesTheTargetAsItWas)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output.toStdString());
-        WriteBytes(target, "ancien\r\n");
+        WriteTestFile(target, "ancien\r\n");
         const ProcessResult run =
             RunProgram({QStringLiteral("--query"), bigQuery, c.output, target}, [](QProcess& p) {
                 p.setChildProcessModifier([] {
@@ -508,7 +508,7 @@ TEST_F(BatchModeTest, AFullDiskFailsTheWriteAndLeavesTheTargetAsItWas)
             });
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, c.message);
-        EXPECT_EQ(ReadBytes(target), "ancien\r\n");
+        EXPECT_EQ(ReadTestFile(target), "ancien\r\n");
         EXPECT_EQ(OutFiles(), QStringList{QStringLiteral("ancien.txt")});
     }
 }
@@ -566,7 +566,7 @@ TEST_F(BatchModeTest, ProgressLineOnlyForLongAnswersOnATerminal)
     std::ostringstream err;
     EXPECT_EQ(RunBatch(options, err, true), 0);
     EXPECT_EQ(err.str(), "");
-    EXPECT_EQ(ReadBytes(options.output), kShortCsv);
+    EXPECT_EQ(ReadTestFile(options.output), kShortCsv);
 
     // The program itself: silent on a pipe (see the other tests), the line
     // on a terminal, but not over an answer written to that same terminal.
@@ -599,5 +599,5 @@ TEST_F(BatchModeTest, SettingsMessagesGoToStandardErrorAndTheRunGoesOn)
     EXPECT_TRUE(run.err.startsWith(
         QStringLiteral("Impossible d'écrire la valeur du chemin d'installation dans la base de registre\n")))
         << run.err.toStdString();
-    EXPECT_EQ(ReadBytes(target), kShortCsv);
+    EXPECT_EQ(ReadTestFile(target), kShortCsv);
 }

@@ -60,7 +60,7 @@ TEST_F(CsvExportTest, TheFileHoldsTheHeaderAndOneLinePerRecordEndingInCrLf)
     Export(QStringLiteral("select * from ELEVE\norder by CODE"), Path(QStringLiteral("eleves.csv")));
     const AnsiString stampAfter = DateTimeStamp();
 
-    EXPECT_EQ(ReadBytes(Path(QStringLiteral("eleves.csv"))),
+    EXPECT_EQ(ReadTestFile(Path(QStringLiteral("eleves.csv"))),
               "CODE;NOM;CLASSE;SOLDE;NE_LE;TAUX;REMARQUE\r\n"
               "1;Dupont;6A  ;12,5;12/03/2014;0,5;Allergie; arachides\r\n"
               "3;L\xe9vy;5C  ;-3,2;28/07/2013;0,25;ligne 1\nligne 2\r\n"
@@ -89,7 +89,7 @@ TEST_F(CsvExportTest, EdgeCasesOfTheFile)
 {
     MessageRecorder recorder;
     const QString existing = Path(QStringLiteral("existant.csv"));
-    WriteBytes(existing, std::string(1000, 'x'));
+    WriteTestFile(existing, std::string(1000, 'x'));
     struct Case
     {
         const char* name;
@@ -133,7 +133,7 @@ TEST_F(CsvExportTest, EdgeCasesOfTheFile)
         recorder.messages.clear();
         Export(c.query, c.file);
         const QString written = c.written.isEmpty() ? c.file : c.written;
-        EXPECT_EQ(ReadBytes(written), c.bytes);
+        EXPECT_EQ(ReadTestFile(written), c.bytes);
         if (written != c.file) {
             EXPECT_FALSE(QFileInfo::exists(c.file));
         }
@@ -177,7 +177,7 @@ TEST_F(CsvExportTest, AFailedExportShowsAnErrorAndNoCompletionMessage)
 
     // Usable afterwards.
     Export(QStringLiteral("select CODE from ELEVE where CODE = 1"), full);
-    EXPECT_EQ(ReadBytes(full), "CODE\r\n1\r\n");
+    EXPECT_EQ(ReadTestFile(full), "CODE\r\n1\r\n");
     EXPECT_EQ(recorder.messages, std::vector<AnsiString>{Ansi("Exportation terminée")});
 }
 

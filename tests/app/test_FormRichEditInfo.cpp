@@ -4,9 +4,10 @@
 #include "app/FormRichEditInfo.h"
 
 #include "app/ReportPrinter.h"
-#include "app/Rtf.h"
+#include "app/core/RtfReader.h"
 #include "support/FirebirdTestDb.h"
 #include "support/ModalDriver.h"
+#include "support/RaisedMessage.h"
 #include "support/ScriptedDialogs.h"
 #include "tools/Errors.h"
 #include "ui/ACTIVESKINLib_TLB.h"
@@ -52,7 +53,7 @@ QByteArray Bytes(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void WriteBytes(const QString& path, const QByteArray& bytes)
+void WriteTestFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -241,7 +242,7 @@ TEST_F(FormRichEditInfo, ReplacingAnExistingFileNeedsOui)
     };
     for (const Case& c : cases) {
         const QString path = Path("existant.rtf");
-        WriteBytes(path, "ancien contenu");
+        WriteTestFile(path, "ancien contenu");
         auto form = NewReport();
         m_dialogs.saveAnswers = {path};
         m_dialogs.confirmAnswers = {c.answer};
@@ -263,7 +264,7 @@ TEST_F(FormRichEditInfo, ReplacingAnExistingFileNeedsOui)
 TEST_F(FormRichEditInfo, TextFileOpenedThenSavedBecomesRtfUnderItsOwnName)
 {
     const QString path = Path("NOTES.TXT");
-    WriteBytes(path, "premi\xe8re ligne\r\n{accolades} et \\\r\n");
+    WriteTestFile(path, "premi\xe8re ligne\r\n{accolades} et \\\r\n");
     auto form = NewReport();
     m_dialogs.openAnswers = {path};
     form->OpenButtonClick();
@@ -287,9 +288,9 @@ TEST_F(FormRichEditInfo, TextFileOpenedThenSavedBecomesRtfUnderItsOwnName)
 TEST_F(FormRichEditInfo, FormattedRtfShowsItsFormats)
 {
     const QString path = Path("mise_en_forme.rtf");
-    WriteBytes(path, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl ;\\red0\\green0\\blue255;}"
-                     "\\pard\\plain normal {\\b gras} {\\i italique} {\\ul soulign\\'e9} {\\cf1 bleu} "
-                     "{\\fs32 grand}\\par fin}");
+    WriteTestFile(path, "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\colortbl ;\\red0\\green0\\blue255;}"
+                        "\\pard\\plain normal {\\b gras} {\\i italique} {\\ul soulign\\'e9} {\\cf1 bleu} "
+                        "{\\fs32 grand}\\par fin}");
     auto form = NewReport();
     form->LoadFile(path);
     QTextDocument* document = form->editor->document();
@@ -330,7 +331,9 @@ TEST_F(FormRichEditInfo, FileErrorsReachTheCallerAndKeepTheName)
                                    "\". No such file or directory");
     }
     EXPECT_TRUE(form->FileName().isEmpty());
-    EXPECT_THROW(form->LoadFile(missing), EMirvaneError);
+    EXPECT_EQ(RaisedMessage<EMirvaneError>([&] { form->LoadFile(missing); }),
+              Ansi("Impossible d'ouvrir le fichier \"") + QStringToAnsi(missing) +
+                  "\". No such file or directory");
     EXPECT_EQ(form->editor->toPlainText(), kReport) << "a failed load keeps the content";
 }
 

@@ -165,7 +165,7 @@ TEST_F(FormSelectSQLTest, LoadingAQueryFileTakesEveryLineBreakStyleAndEightBitTe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString file = Path(QString::fromLatin1(c.name) + QStringLiteral(".sql"));
-        WriteBytes(file, c.bytes);
+        WriteTestFile(file, c.bytes);
         m_dialogs.openAnswers.push_back(file);
         ClickAsOperator(Form().ButtonLoadFile);
         EXPECT_EQ(Form().Memo1->toPlainText(),
@@ -252,7 +252,7 @@ TEST_F(FormSelectSQLTest, ChangingTheDatabaseReconnectsAlsoWhenCancelled)
 TEST_F(FormSelectSQLTest, ADatabaseThatCannotBeOpenedKeepsTheLabelAndTheNewParameter)
 {
     const QString bad = Path(QStringLiteral("pas-une-base.gdb"));
-    WriteBytes(bad, "not a database");
+    WriteTestFile(bad, "not a database");
     m_dialogs.openAnswers.push_back(bad);
     auto box = ExpectErrorBox();
     ClickAsOperator(Form().Buttonbase);

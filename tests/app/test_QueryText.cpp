@@ -1,5 +1,5 @@
 // Tests of the one-line query text built from the text area's lines.
-#include "app/QueryText.h"
+#include "app/core/QueryText.h"
 
 #include "tools/Errors.h"
 

@@ -1,9 +1,10 @@
 // Tests of the report rendering: result sets of a real embedded Firebird
 // database turned into report lines, and the alignment rules it relies on.
-#include "app/ReportRenderer.h"
+#include "app/core/ReportRenderer.h"
 
 #include "support/FirebirdTestDb.h"
 #include "tools/FonctionsUtiles.h"
+#include "tools/TextLines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,11 @@
 // Tests of the RTF writer and reader, plain-text loading, the editor document
 // bridge and the report files on disk.
-#include "app/Rtf.h"
+#include "app/RtfDocument.h"
+#include "app/core/RtfReader.h"
+#include "app/core/RtfWriter.h"
 
 #include "tools/Errors.h"
+#include "tools/TextLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +49,7 @@ std::string Bytes(const QString& path)
     return file.readAll().toStdString();
 }
 
-void WriteBytes(const QString& path, const std::string& bytes)
+void WriteTestFile(const QString& path, const std::string& bytes)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -252,7 +255,7 @@ TEST(Rtf, FilesOnDisk)
     EXPECT_EQ(TextOf(LoadRichTextFile(path)), text);
 
     const QString txt = dir.filePath("notes.TXT");
-    WriteBytes(txt, "a\r\nb\xe9");
+    WriteTestFile(txt, "a\r\nb\xe9");
     EXPECT_EQ(TextOf(LoadRichTextFile(txt)), QString::fromUtf8("a\nbé"));
 
     const QString missing = dir.filePath("absent/x.rtf");

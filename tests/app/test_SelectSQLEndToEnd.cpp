@@ -81,19 +81,19 @@ TEST_F(SelectSQLEndToEndTest, AnOperatorSessionFromStartToEnd)
         });
         ClickAsOperator(form.ButtonExportCSv);
         EXPECT_EQ(*message, Ansi("Exportation terminée"));
-        EXPECT_EQ(ReadBytes(csv), "ELEVE;SERVICE;PRIX;JOUR\r\n"
-                                  "Am\xe9lie Dupont;D\xe9jeuner  ;3,85;07/12/2026\r\n"
-                                  "No\xebl Lef\xe8vre;Go\xfbter    ;1,2;\r\n");
+        EXPECT_EQ(ReadTestFile(csv), "ELEVE;SERVICE;PRIX;JOUR\r\n"
+                                     "Am\xe9lie Dupont;D\xe9jeuner  ;3,85;07/12/2026\r\n"
+                                     "No\xebl Lef\xe8vre;Go\xfbter    ;1,2;\r\n");
 
         // A setting changed behind the program's back is written over when the
         // data module ends.
-        std::string ini = ReadBytes(IniPath());
+        std::string ini = ReadTestFile(IniPath());
         const size_t at = ini.find("CheckMaxId=0");
         ASSERT_NE(at, std::string::npos);
         ini.replace(at, 12, "CheckMaxId=1");
-        WriteBytes(IniPath(), ini);
+        WriteTestFile(IniPath(), ini);
     }
-    EXPECT_NE(ReadBytes(IniPath()).find("CheckMaxId=0"), std::string::npos);
+    EXPECT_NE(ReadTestFile(IniPath()).find("CheckMaxId=0"), std::string::npos);
     EXPECT_EQ(CurrentConnection, nullptr);
     EXPECT_EQ(FormSelectSQL, nullptr);
     EXPECT_EQ(DBExpressConnection, nullptr);

@@ -103,7 +103,7 @@ TEST_F(SelectSQLServerTest, QueriesAndDatabaseChangesKeepTheServerPrefix)
     Form().Memo1->setPlainText(QStringLiteral("select * from CLASSE order by EFFECTIF"));
     m_dialogs.saveAnswers.push_back(csv);
     ClickAsOperator(Form().ButtonExportCSv);
-    EXPECT_EQ(ReadBytes(csv), "NOM;EFFECTIF\r\n6A  ;24\r\n5B  ;27\r\n");
+    EXPECT_EQ(ReadTestFile(csv), "NOM;EFFECTIF\r\n6A  ;24\r\n5B  ;27\r\n");
     EXPECT_EQ(recorder.messages, std::vector<AnsiString>{Ansi("Exportation terminée")});
 }
 

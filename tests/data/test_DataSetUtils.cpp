@@ -1,9 +1,10 @@
 // Result sets to CSV lines and files: the lines, the exact file bytes, and
 // the failures (file that cannot be created, write error, unreadable set),
 // which never leave a half-written file.
-#include "support/FileSizeLimit.h"
 #include "data/DataSetUtils.h"
+#include "support/FileSizeLimit.h"
 #include "support/FirebirdTestDb.h"
+#include "support/TestFiles.h"
 #include "tools/RegionalSettings.h"
 
 #include <QDir>
@@ -18,21 +19,6 @@
 namespace {
 
 using Lines = std::vector<AnsiString>;
-
-void WriteFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-std::string ReadAll(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll().toStdString();
-}
 
 class DataSetUtilsTest : public ::testing::Test
 {
@@ -114,24 +100,24 @@ TEST_F(DataSetUtilsTest, FileBytesReplaceAnExistingFile)
 {
     SetRegional(RegionalSettingsForLocale("fr_FR"));
     const QString path = Path("export-2026.12.07_14H05.csv");
-    WriteFile(path, QByteArray(100000, 'z'));
+    WriteTestFile(path, std::string(100000, 'z'));
     m_ds->OpenSQL(Ansi("SELECT CODE, NOM AS \"Élève\", CLASSE, MOYENNE FROM ELEVE ORDER BY CODE"));
     SaveDataSetToFile(*m_ds, Ansi8(path));
-    EXPECT_EQ(ReadAll(path), Ansi("CODE;Élève;CLASSE;MOYENNE\r\n") + "1;Dupont;6A  ;12,5\r\n12;;;-3,25\r\n" +
-                                 "13;x;y;B   ;0\r\n");
+    EXPECT_EQ(ReadTestFile(path), Ansi("CODE;Élève;CLASSE;MOYENNE\r\n") +
+                                      "1;Dupont;6A  ;12,5\r\n12;;;-3,25\r\n" + "13;x;y;B   ;0\r\n");
     EXPECT_EQ(FolderEntries(), QStringList{"export-2026.12.07_14H05.csv"}) << "no temporary file left";
     EXPECT_TRUE(m_ds->Eof());
 
     m_ds->OpenSQL("SELECT CODE FROM ELEVE WHERE CODE < 0");
     SaveDataSetToFile(*m_ds, Ansi8(path));
-    EXPECT_EQ(ReadAll(path), "CODE\r\n");
+    EXPECT_EQ(ReadTestFile(path), "CODE\r\n");
     EXPECT_EQ(QFile::permissions(path) & QFile::WriteOwner, QFile::WriteOwner);
 }
 
 TEST_F(DataSetUtilsTest, FailuresLeaveNoFileAndTheTargetUnchanged)
 {
     const QString path = Path("kept.csv");
-    WriteFile(path, "ancien\r\n");
+    WriteTestFile(path, "ancien\r\n");
     // The set cannot be read: the error is raised and nothing is written.
     m_ds->setText("SELECT NOPE FROM ELEVE");
     try {
@@ -141,7 +127,7 @@ TEST_F(DataSetUtilsTest, FailuresLeaveNoFileAndTheTargetUnchanged)
         EXPECT_EQ(e.Message().rfind(Ansi("Erreur à la lecture des données : Dynamic SQL Error"), 0), 0u)
             << e.Message();
     }
-    EXPECT_EQ(ReadAll(path), "ancien\r\n");
+    EXPECT_EQ(ReadTestFile(path), "ancien\r\n");
 
     // The folder does not exist.
     m_ds->OpenSQL("SELECT CODE FROM ELEVE");
@@ -165,7 +151,7 @@ TEST_F(DataSetUtilsTest, FailuresLeaveNoFileAndTheTargetUnchanged)
 TEST_F(DataSetUtilsTest, WriteErrorReportsAndKeepsTheOldFile)
 {
     const QString path = Path("full.csv");
-    WriteFile(path, "ancien\r\n");
+    WriteTestFile(path, "ancien\r\n");
     m_ds->OpenSQL("SELECT LPAD('', 500, 'abc') FROM RDB$RELATIONS");
     m_connection->Close(); // no database writes while the file size limit holds
 
@@ -181,7 +167,7 @@ TEST_F(DataSetUtilsTest, WriteErrorReportsAndKeepsTheOldFile)
     }
 
     EXPECT_EQ(message, Ansi("Erreur d'écriture dans le flux"));
-    EXPECT_EQ(ReadAll(path), "ancien\r\n");
+    EXPECT_EQ(ReadTestFile(path), "ancien\r\n");
     EXPECT_EQ(FolderEntries(), QStringList{"full.csv"});
 }
 

@@ -3,6 +3,7 @@
 // under a live connection (through a local TCP relay that the test cuts).
 #include "data/FbDriver.h"
 #include "support/FirebirdTestDb.h"
+#include "support/RaisedMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -151,7 +152,9 @@ TEST(SqlConnection, CommitRetainKeepsWorkingAndCommits)
     TTarnClientDataSet ds(nullptr, connection.get());
     ds.ExecuteSQL("INSERT INTO T VALUES (1)");
     ds.ExecuteSQL("INSERT INTO T VALUES (2)");
-    EXPECT_THROW(ds.ExecuteSQL("INSERT INTO T VALUES ('x')"), EDatabaseError);
+    const AnsiString refused =
+        RaisedMessage<EDatabaseError>([&] { ds.ExecuteSQL("INSERT INTO T VALUES ('x')"); });
+    EXPECT_NE(refused.find("conversion error from string \"x\""), AnsiString::npos) << refused;
     ds.ExecuteSQL("INSERT INTO T VALUES (3)");
     connection->Close();
     auto other = db->NewConnection();

@@ -3,6 +3,7 @@
 // handling and the lost-network conversion.
 #include "data/FbDriver.h"
 #include "support/FirebirdTestDb.h"
+#include "support/RaisedMessage.h"
 #include "tools/RegionalSettings.h"
 
 #include <gtest/gtest.h>
@@ -268,7 +269,8 @@ TEST_F(DataSetTest, MissingTextOrConnectionGiveTheirMessages)
     } catch (const EMirvaneError& e) {
         EXPECT_EQ(e.Message(), Ansi("Requête, nom de table ou nom de procédure manquant"));
     }
-    EXPECT_THROW(bound.ExecuteSQL(""), EMirvaneError);
+    EXPECT_EQ(RaisedMessage<EMirvaneError>([&] { bound.ExecuteSQL(""); }),
+              Ansi("Requête, nom de table ou nom de procédure manquant"));
 
     TTarnClientDataSet unbound;
     QObject notAConnection;
@@ -314,7 +316,8 @@ TEST_F(DataSetTest, ExecuteSqlChangesTheDatabaseAndOpenSqlRefusesStatementsWitho
     TTarnClientDataSet ds(nullptr, connection.get());
     ds.ExecuteSQL("INSERT INTO T VALUES (41)");
     EXPECT_FALSE(ds.Active());
-    EXPECT_THROW(ds.OpenSQL("UPDATE T SET A = A + 100"), EDatabaseError);
+    EXPECT_EQ(RaisedMessage<EDatabaseError>([&] { ds.OpenSQL("UPDATE T SET A = A + 100"); }),
+              Ansi("Curseur non renvoyé par la requête"));
     QVariant value;
     ds.SelectValue("SELECT A + 1 FROM T", value);
     EXPECT_EQ(value.toInt(), 42) << "a refused statement is not run";

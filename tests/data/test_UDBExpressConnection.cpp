@@ -3,6 +3,7 @@
 // connection kept open by its bound CDS.
 #include "data/UDBExpressConnection.h"
 #include "support/FirebirdTestDb.h"
+#include "support/MessageRecorder.h"
 #include "tools/Constantes.h"
 
 #include <QFile>
@@ -15,13 +16,7 @@ namespace {
 class DataModuleTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        m_previousMessages =
-            SetMessageHandler([this](const AnsiString& text) { m_messages.push_back(text); });
-    }
-    void TearDown() override { SetMessageHandler(m_previousMessages); }
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
 
     // A settings file in the test's folder with these lines of [General].
     void WriteSettings(const std::string& generalLines)
@@ -34,8 +29,8 @@ protected:
     AnsiString Folder() const { return m_dir.path().toStdString(); }
 
     QTemporaryDir m_dir;
-    std::vector<AnsiString> m_messages;
-    MessageHandler m_previousMessages;
+    MessageRecorder m_recorder;
+    std::vector<AnsiString>& m_messages = m_recorder.messages;
 };
 
 TEST_F(DataModuleTest, ParameterListInOrderWithTheSettingsValues)

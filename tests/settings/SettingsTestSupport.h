@@ -1,11 +1,13 @@
 #pragma once
 // Shared pieces of the settings tests: a fixture with a fresh registry store,
 // a temporary folder for settings files and a recorder of the messages shown,
-// plus whole-file helpers and a scoped limit on file sizes that makes file
-// writes of this process fail for real.
+// plus a scoped limit on file sizes that makes file writes of this process
+// fail for real.
 
-#include "support/FileSizeLimit.h"
 #include "settings/MirvaneIniU.h"
+#include "support/FileSizeLimit.h"
+#include "support/MessageRecorder.h"
+#include "support/TestFiles.h"
 #include "tools/AnsiText.h"
 #include "tools/Constantes.h"
 #include "tools/FonctionsUtiles.h"
@@ -26,18 +28,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
-
-inline std::string ReadWholeFile(const AnsiString& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void WriteWholeFile(const AnsiString& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 inline bool PathExists(const AnsiString& path)
 {
@@ -95,12 +85,10 @@ protected:
         RemovePath(RegistryFilePath(RegistryRoot::CurrentUser));
         RemovePath(RegistryFilePath(RegistryRoot::LocalMachine));
         RemovePath(ExeRelativePath(SettingsFileName()));
-        m_previousHandler = SetMessageHandler([this](const AnsiString& text) { m_messages.push_back(text); });
     }
 
     void TearDown() override
     {
-        SetMessageHandler(m_previousHandler);
         RemovePath(ExeRelativePath(SettingsFileName()));
         m_lock.reset();
     }
@@ -118,6 +106,6 @@ protected:
 
     std::unique_ptr<ExeFolderLock> m_lock;
     QTemporaryDir m_dir;
-    std::vector<AnsiString> m_messages;
-    MessageHandler m_previousHandler;
+    MessageRecorder m_recorder;
+    std::vector<AnsiString>& m_messages = m_recorder.messages;
 };

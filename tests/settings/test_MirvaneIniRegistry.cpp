@@ -21,7 +21,7 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        WriteWholeFile(IniPath(), "");
+        WriteTestFile(IniPath(), "");
     }
 
     // A component whose settings file is found in the test folder.
@@ -38,7 +38,7 @@ protected:
     {
         const AnsiString path = RegistryFilePath(root);
         QDir().mkpath(QFileInfo(QString::fromLocal8Bit(path)).absolutePath());
-        WriteWholeFile(path, "REGEDIT4\r\n\r\n" + lines);
+        WriteTestFile(path, "REGEDIT4\r\n\r\n" + lines);
     }
 };
 
@@ -205,7 +205,7 @@ TEST_F(MirvaneIniRegistryTest, ServerFolderComesFromTheMachineStoreWhenTheFileHa
         RemovePath(RegistryFilePath(RegistryRoot::LocalMachine));
         if (c.machine)
             WriteRegFile(RegistryRoot::LocalMachine, c.machine);
-        WriteWholeFile(IniPath(), "");
+        WriteTestFile(IniPath(), "");
         auto settings = Load();
         EXPECT_EQ(settings->ServerExePath(), c.expected);
         EXPECT_EQ(ProfileReadString(IniPath(), "General", "ServerExePath", ""), c.expected);
@@ -214,12 +214,12 @@ TEST_F(MirvaneIniRegistryTest, ServerFolderComesFromTheMachineStoreWhenTheFileHa
     WriteRegFile(RegistryRoot::LocalMachine,
                  "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\InterBase\\CurrentVersion]\r\n"
                  "\"ServerDirectory\"=\"/usr/lib/firebird\"\r\n");
-    const std::string machine = ReadWholeFile(RegistryFilePath(RegistryRoot::LocalMachine));
-    WriteWholeFile(IniPath(), "[General]\r\nServerExePath=/opt/fb\r\n");
+    const std::string machine = ReadTestFile(RegistryFilePath(RegistryRoot::LocalMachine));
+    WriteTestFile(IniPath(), "[General]\r\nServerExePath=/opt/fb\r\n");
     auto settings = Load();
     EXPECT_EQ(settings->ServerExePath(), "/opt/fb");
     settings.reset();
-    EXPECT_EQ(ReadWholeFile(RegistryFilePath(RegistryRoot::LocalMachine)), machine);
+    EXPECT_EQ(ReadTestFile(RegistryFilePath(RegistryRoot::LocalMachine)), machine);
     EXPECT_EQ(ReadRegistryString(RegistryRoot::LocalMachine, kInterBaseKey, "ServerDirectory", ""),
               "/usr/lib/firebird");
 }

@@ -152,7 +152,7 @@ protected:
     // A component loaded from a settings file holding `content`.
     std::unique_ptr<TMirvaneIni> Load(const std::string& content)
     {
-        WriteWholeFile(IniPath(), content);
+        WriteTestFile(IniPath(), content);
         return std::make_unique<TMirvaneIni>(nullptr, Folder());
     }
 };
@@ -160,7 +160,7 @@ protected:
 TEST_F(MirvaneIniTest, EmptyFileIsFilledWithEveryKeyInReadingOrder)
 {
     auto settings = Load("");
-    EXPECT_EQ(ReadWholeFile(IniPath()), kFilledFile);
+    EXPECT_EQ(ReadTestFile(IniPath()), kFilledFile);
 
     EXPECT_EQ(settings->IniFileName(), IniPath());
     EXPECT_EQ(settings->BaseName(), "/opt/Mirvane/database/data.gdb");
@@ -183,15 +183,15 @@ TEST_F(MirvaneIniTest, EmptyFileIsFilledWithEveryKeyInReadingOrder)
 
     // Saving a freshly filled file changes nothing in it.
     settings.reset();
-    EXPECT_EQ(ReadWholeFile(IniPath()), kFilledFile);
+    EXPECT_EQ(ReadTestFile(IniPath()), kFilledFile);
 }
 
 TEST_F(MirvaneIniTest, SecondConstructionFindsEveryKeyAndWritesNothing)
 {
     auto first = Load("");
-    const std::string filled = ReadWholeFile(IniPath());
+    const std::string filled = ReadTestFile(IniPath());
     TMirvaneIni second(nullptr, Folder());
-    EXPECT_EQ(ReadWholeFile(IniPath()), filled);
+    EXPECT_EQ(ReadTestFile(IniPath()), filled);
     EXPECT_EQ(second.BaseName(), first->BaseName());
 }
 
@@ -354,8 +354,9 @@ TEST_F(MirvaneIniTest, IntegerKeysAreReadWithoutWritingAndFallBackSilently)
     }
 }
 
-// Every key of the unguarded rows, so that a load writes only for guarded rows.
-std::string UnguardedKeysOnly()
+// Every key of the rows read without ignoring errors, so that a load writes
+// only for the rows read ignoring errors.
+std::string KeysOfStrictRowsOnly()
 {
     std::string text;
     std::string section;
@@ -363,7 +364,7 @@ std::string UnguardedKeysOnly()
         const size_t end = kFilledFile.find("\r\n", start);
         const std::string line = kFilledFile.substr(start, end - start);
         start = end + 2;
-        static const char* const guarded[] = {
+        static const char* const ignoringErrors[] = {
             "MVNPrintVersion=",
             "WaitSecondesBadgeForceRefus=",
             "logLevel=",
@@ -383,7 +384,7 @@ std::string UnguardedKeysOnly()
             "TraiterBoursesDeductibleSeparemment=",
         };
         bool skip = false;
-        for (const char* key : guarded)
+        for (const char* key : ignoringErrors)
             skip = skip || line.rfind(key, 0) == 0;
         if (!skip)
             text += line + "\r\n";
@@ -391,16 +392,16 @@ std::string UnguardedKeysOnly()
     return text;
 }
 
-TEST_F(MirvaneIniTest, GuardedRowsKeepTheirFallBacksWhenTheFileCannotBeWritten)
+TEST_F(MirvaneIniTest, RowsReadIgnoringErrorsKeepTheirFallBacksWhenTheFileCannotBeWritten)
 {
-    const std::string content = UnguardedKeysOnly();
-    WriteWholeFile(IniPath(), content);
+    const std::string content = KeysOfStrictRowsOnly();
+    WriteTestFile(IniPath(), content);
     std::unique_ptr<TMirvaneIni> settings;
     {
         const FileSizeLimit noWrites(0);
         settings = std::make_unique<TMirvaneIni>(nullptr, Folder());
     }
-    EXPECT_EQ(ReadWholeFile(IniPath()), content);
+    EXPECT_EQ(ReadTestFile(IniPath()), content);
     EXPECT_EQ(settings->WaitSecondesBadgeForceRefus(), 60);
     EXPECT_EQ(settings->BadgeCartePuceDelaiMemeBadge_ms(), 3000);
     EXPECT_EQ(settings->logLevel(), 0);
@@ -411,13 +412,13 @@ TEST_F(MirvaneIniTest, GuardedRowsKeepTheirFallBacksWhenTheFileCannotBeWritten)
     settings.reset(); // the save fails and its error is ignored
 }
 
-TEST_F(MirvaneIniTest, UnguardedReadThatCannotWriteEndsConstruction)
+TEST_F(MirvaneIniTest, StrictReadThatCannotWriteEndsConstruction)
 {
-    WriteWholeFile(IniPath(), "[General]\r\ndebug=1\r\n");
+    WriteTestFile(IniPath(), "[General]\r\ndebug=1\r\n");
     const FileSizeLimit noWrites(0);
     EXPECT_EQ(ErrorOf([&] { TMirvaneIni settings(nullptr, Folder()); }),
               Ansi("Impossible d'écrire dans ") + IniPath());
-    EXPECT_EQ(ReadWholeFile(IniPath()), "[General]\r\ndebug=1\r\n");
+    EXPECT_EQ(ReadTestFile(IniPath()), "[General]\r\ndebug=1\r\n");
 }
 
 TEST_F(MirvaneIniTest, LoadStoppedPartWayLeavesTheUnreadKeysAlone)
@@ -432,7 +433,7 @@ TEST_F(MirvaneIniTest, LoadStoppedPartWayLeavesTheUnreadKeysAlone)
             "Disque dur=/srv/sauvegardes/mirvane/etablissement/BackUp");
     replace("FilenameExportFiches=a:\\ExportFiches.txt",
             "FilenameExportFiches=/srv/echanges/fiches/export.txt");
-    WriteWholeFile(IniPath(), content);
+    WriteTestFile(IniPath(), content);
 
     // Adding the missing key fails (the file may not grow); the save that
     // follows would shrink the file, so it could write.
@@ -442,7 +443,7 @@ TEST_F(MirvaneIniTest, LoadStoppedPartWayLeavesTheUnreadKeysAlone)
         error = ErrorOf([&] { TMirvaneIni settings(nullptr, Folder()); });
     }
     EXPECT_EQ(error, Ansi("Impossible d'écrire dans ") + IniPath());
-    EXPECT_EQ(ReadWholeFile(IniPath()), content);
+    EXPECT_EQ(ReadTestFile(IniPath()), content);
 }
 
 TEST_F(MirvaneIniTest, SaveRewritesTheSavedKeysInNormalForm)
@@ -475,14 +476,14 @@ TEST_F(MirvaneIniTest, SaveRewritesTheSavedKeysInNormalForm)
     // LogPassages is not saved: it keeps its odd text.
 
     auto settings = Load(odd);
-    EXPECT_EQ(ReadWholeFile(IniPath()), odd); // loading a complete file writes nothing
+    EXPECT_EQ(ReadTestFile(IniPath()), odd); // loading a complete file writes nothing
     settings->SaveSettings();
-    EXPECT_EQ(ReadWholeFile(IniPath()), expected);
+    EXPECT_EQ(ReadTestFile(IniPath()), expected);
 }
 
 TEST_F(MirvaneIniTest, OwnerDestroysTheComponentWhichThenSaves)
 {
-    WriteWholeFile(IniPath(), "[General]\r\ndebug=true\r\n");
+    WriteTestFile(IniPath(), "[General]\r\ndebug=true\r\n");
     auto owner = std::make_unique<QObject>();
     auto* settings = new TMirvaneIni(owner.get(), Folder());
     EXPECT_EQ(settings->parent(), owner.get());
@@ -497,7 +498,7 @@ TEST_F(MirvaneIniTest, SaveFailingPartWayLeavesAWholeFile)
     // Back to a file with one section only: the save must add all 26 keys, and
     // the size limit stops it once the file has grown by a few of them.
     const std::string start = "[General]\r\nUserName=marie\r\n";
-    WriteWholeFile(IniPath(), start);
+    WriteTestFile(IniPath(), start);
     AnsiString error;
     {
         const FileSizeLimit limit(start.size() + 200);
@@ -507,9 +508,9 @@ TEST_F(MirvaneIniTest, SaveFailingPartWayLeavesAWholeFile)
 
     // The file must be the start plus the first k saved keys, each whole:
     // replay the save key by key on a copy and look for that state.
-    const std::string file = ReadWholeFile(IniPath());
+    const std::string file = ReadTestFile(IniPath());
     const AnsiString replay = Folder() + "/replay.ini";
-    WriteWholeFile(replay, start);
+    WriteTestFile(replay, start);
     const struct
     {
         const char* section;
@@ -532,7 +533,7 @@ TEST_F(MirvaneIniTest, SaveFailingPartWayLeavesAWholeFile)
     int keysWritten = -1;
     for (int k = 0; k < int(std::size(saved)) && keysWritten < 0; ++k) {
         ProfileWriteString(replay, saved[k].section, saved[k].key, saved[k].value);
-        if (ReadWholeFile(replay) == file)
+        if (ReadTestFile(replay) == file)
             keysWritten = k + 1;
     }
     EXPECT_GT(keysWritten, 1) << file;
@@ -542,14 +543,14 @@ TEST_F(MirvaneIniTest, SaveFailingPartWayLeavesAWholeFile)
 TEST_F(MirvaneIniTest, DestructionIgnoresSaveErrors)
 {
     auto settings = Load("");
-    const std::string filled = ReadWholeFile(IniPath());
+    const std::string filled = ReadTestFile(IniPath());
     ProfileWriteString(IniPath(), "General", "debug", "yes");
-    const std::string changed = ReadWholeFile(IniPath());
+    const std::string changed = ReadTestFile(IniPath());
     {
         const FileSizeLimit noWrites(0);
         EXPECT_NO_THROW(settings.reset());
     }
-    EXPECT_EQ(ReadWholeFile(IniPath()), changed);
+    EXPECT_EQ(ReadTestFile(IniPath()), changed);
     EXPECT_NE(changed, filled);
 }
 
@@ -581,9 +582,9 @@ TEST_F(MirvaneIniTest, SettingsFileIsLookedForInGivenFolderThenBesideProgramThen
     const AnsiString installFolder = install.path().toLocal8Bit().toStdString();
     const AnsiString beside = ExeRelativePath(SettingsFileName());
     SetInstallPath(installFolder);
-    WriteWholeFile(givenFolder + "/Mirvane.ini", "[General]\r\nUserName=given\r\n");
-    WriteWholeFile(beside, "[General]\r\nUserName=beside\r\n");
-    WriteWholeFile(installFolder + "/Mirvane.ini", "[General]\r\nUserName=install\r\n");
+    WriteTestFile(givenFolder + "/Mirvane.ini", "[General]\r\nUserName=given\r\n");
+    WriteTestFile(beside, "[General]\r\nUserName=beside\r\n");
+    WriteTestFile(installFolder + "/Mirvane.ini", "[General]\r\nUserName=install\r\n");
 
     {
         TMirvaneIni settings(nullptr, givenFolder);
@@ -614,7 +615,7 @@ TEST_F(MirvaneIniTest, MissingSettingsFileFailsAndLeavesTheSavedKeys)
 {
     EXPECT_EQ(ErrorOf([&] { TMirvaneIni settings; }), "le fichier " + IniPath() + " n'existe pas");
     // The failed component still saved what it held.
-    EXPECT_EQ(ReadWholeFile(IniPath()), kSavedByEmptyComponent);
+    EXPECT_EQ(ReadTestFile(IniPath()), kSavedByEmptyComponent);
 
     TMirvaneIni next;
     EXPECT_EQ(next.DebugScriptPath(), "D:\\SOURCES\\MVNv2/Scripts");

@@ -1,11 +1,15 @@
 // Tests of the small shared functions: cutting and padding, path joining, the
 // executable's folder, date-time stamps, the registry read with a default and
 // the INI read that writes missing defaults back.
-#include "tools/Errors.h"
-#include "tools/FonctionsUtiles.h"
-#include "tools/RegistryStore.h"
-#include "tools/ToolsTestFiles.h"
 #include "support/FileSizeLimit.h"
+#include "support/TestFiles.h"
+#include "tools/Errors.h"
+#include "tools/FilePaths.h"
+#include "tools/FileWrite.h"
+#include "tools/FonctionsUtiles.h"
+#include "tools/LetterCase.h"
+#include "tools/RegistryStore.h"
+#include "tools/TextLines.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -119,25 +123,25 @@ TEST_F(ReadIniValueTest, PresentKeyIsReadAndFileLeftAlone)
 {
     const AnsiString ini = Path("Mirvane.ini");
     const std::string before = "[General]\r\nBaseName = /data/x.gdb\r\nVide=\r\n";
-    WriteBytes(ini, before);
+    WriteTestFile(ini, before);
     EXPECT_EQ(ReadIniValue(ini, "general", "basename", "d"), "/data/x.gdb");
     // Present but empty: the default, and no write.
     EXPECT_EQ(ReadIniValue(ini, "General", "Vide", "defaut"), "defaut");
-    EXPECT_EQ(FileBytes(ini), before);
+    EXPECT_EQ(ReadTestFile(ini), before);
 }
 
 TEST_F(ReadIniValueTest, MissingKeyIsWrittenWithItsDefault)
 {
     const AnsiString ini = Path("Mirvane.ini");
-    WriteBytes(ini, "[General]\r\nA=1\r\n\r\n[Autre]\r\nB=2\r\n");
+    WriteTestFile(ini, "[General]\r\nA=1\r\n\r\n[Autre]\r\nB=2\r\n");
     EXPECT_EQ(ReadIniValue(ini, "General", "ServerExePath", Ansi("C:\\Program Files\\é")),
               Ansi("C:\\Program Files\\é"));
-    EXPECT_EQ(FileBytes(ini),
+    EXPECT_EQ(ReadTestFile(ini),
               Ansi("[General]\r\nA=1\r\nServerExePath=C:\\Program Files\\é\r\n\r\n[Autre]\r\nB=2\r\n"));
     // A missing file is created by the first read of a missing key.
     const AnsiString fresh = Path("neuf.ini");
     EXPECT_EQ(ReadIniValue(fresh, "General", "K", "v"), "v");
-    EXPECT_EQ(FileBytes(fresh), "[General]\r\nK=v\r\n");
+    EXPECT_EQ(ReadTestFile(fresh), "[General]\r\nK=v\r\n");
 }
 
 TEST_F(ReadIniValueTest, KeyBeyondTheKeyListKeepsItsValue)
@@ -148,10 +152,10 @@ TEST_F(ReadIniValueTest, KeyBeyondTheKeyListKeepsItsValue)
     for (int i = 0; i < 2000; ++i)
         content += "K" + std::to_string(10000000 + i) + "=" + std::to_string(i) + "\r\n";
     const AnsiString ini = Path("grand.ini");
-    WriteBytes(ini, content);
+    WriteTestFile(ini, content);
     EXPECT_EQ(ReadIniValue(ini, "S", "K10001999", "defaut"), "1999");
     EXPECT_EQ(ReadIniValue(ini, "S", "K10000000", "defaut"), "0");
-    EXPECT_EQ(FileBytes(ini), content);
+    EXPECT_EQ(ReadTestFile(ini), content);
 }
 
 TEST_F(ReadIniValueTest, AFailedWriteIsRaised)
@@ -202,10 +206,10 @@ TEST(FonctionsUtiles, ReplacingAFileIsAllOrNothing)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("report.rtf"));
     const AnsiString ansiPath = QStringToAnsi(path);
-    WriteBytes(ansiPath, "old content");
+    WriteTestFile(ansiPath, "old content");
 
     EXPECT_FALSE(TryReplaceFile(path, "new content"));
-    EXPECT_EQ(FileBytes(ansiPath), "new content");
+    EXPECT_EQ(ReadTestFile(ansiPath), "new content");
 
     // A disk that takes 10 bytes of 100: the old file stays as it was, with no
     // temporary file left beside it (a buffered write must not be renamed
@@ -217,7 +221,7 @@ TEST(FonctionsUtiles, ReplacingAFileIsAllOrNothing)
     }
     ASSERT_TRUE(failure);
     EXPECT_FALSE(failure->creating);
-    EXPECT_EQ(FileBytes(ansiPath), "new content");
+    EXPECT_EQ(ReadTestFile(ansiPath), "new content");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.rtf")});
 
     // A folder in the way, or a missing folder, fails before anything is made.

@@ -1,8 +1,8 @@
 // Tests of the profile-file engine against files on disk: reads, key lists,
 // writes that change one line and keep every other byte, and failed writes.
+#include "support/TestFiles.h"
 #include "tools/Errors.h"
 #include "tools/ProfileFile.h"
-#include "tools/ToolsTestFiles.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -46,14 +46,14 @@ protected:
     void ExpectWriteFails(const AnsiString& file, const AnsiString& section, const AnsiString& key,
                           const AnsiString& value)
     {
-        const std::string before = FileBytes(file);
+        const std::string before = ReadTestFile(file);
         try {
             ProfileWriteString(file, section, key, value);
             ADD_FAILURE() << "no error for " << file;
         } catch (const EMirvaneError& e) {
             EXPECT_EQ(e.Message(), Ansi("Impossible d'écrire dans ") + file);
         }
-        EXPECT_EQ(FileBytes(file), before);
+        EXPECT_EQ(ReadTestFile(file), before);
     }
 };
 
@@ -81,7 +81,7 @@ TEST_F(ProfileFileTest, Reads)
                                      "Long=") +
                                 longValue + "\r\n[General]\r\nAutre=2\r\nBaseName=seconde";
     const AnsiString ini = Path("lecture.ini");
-    WriteBytes(ini, content);
+    WriteTestFile(ini, content);
     struct Case
     {
         const char* section;
@@ -115,13 +115,13 @@ TEST_F(ProfileFileTest, Reads)
     }
     EXPECT_EQ(ProfileReadString(Path("absent.ini"), "General", "BaseName", "defaut"), "defaut");
     EXPECT_EQ(ProfileReadString(QStringToAnsi(m_dir.path()), "General", "BaseName", "defaut"), "defaut");
-    EXPECT_EQ(FileBytes(ini), content);
+    EXPECT_EQ(ReadTestFile(ini), content);
 }
 
 TEST_F(ProfileFileTest, KeyNamesOfASection)
 {
     const AnsiString ini = Path("cles.ini");
-    WriteBytes(ini, "[A]\nUn=1\n\n; note\nDeux\n=sans nom\nun=doublon\n[B]\nTrois=3\n[a]\nQuatre=4\n");
+    WriteTestFile(ini, "[A]\nUn=1\n\n; note\nDeux\n=sans nom\nun=doublon\n[B]\nTrois=3\n[a]\nQuatre=4\n");
     EXPECT_EQ(ProfileKeyNames(ini, "a"), (std::vector<AnsiString>{"Un", "Deux", "un"}));
     EXPECT_TRUE(ProfileKeyExists(ini, "A", "DEUX"));
     EXPECT_TRUE(ProfileKeyExists(ini, "A", " un "));
@@ -130,7 +130,7 @@ TEST_F(ProfileFileTest, KeyNamesOfASection)
     EXPECT_FALSE(ProfileKeyExists(ini, "C", "Un"));
     EXPECT_FALSE(ProfileKeyExists(Path("absent.ini"), "A", "Un"));
     // A NUL ends the line's text: the name before it is listed and found.
-    WriteBytes(ini, std::string("[a]\n\xFFk\t\0b=1\nm=2\0x\n", 18));
+    WriteTestFile(ini, std::string("[a]\n\xFFk\t\0b=1\nm=2\0x\n", 18));
     EXPECT_EQ(ProfileKeyNames(ini, "A"), (std::vector<AnsiString>{"\xFFk", "m"}));
     EXPECT_TRUE(ProfileKeyExists(ini, "A", "\xFFk\t"));
     EXPECT_EQ(ProfileReadString(ini, "A", "m", "d"), "2");
@@ -144,7 +144,7 @@ TEST_F(ProfileFileTest, KeyListStopsAtItsBuffer)
     for (int i = 0; i < 2000; ++i)
         content += "K" + std::to_string(10000000 + i) + "=x\r\n";
     const AnsiString ini = Path("grand.ini");
-    WriteBytes(ini, content);
+    WriteTestFile(ini, content);
     const std::vector<AnsiString> names = ProfileKeyNames(ini, "S");
     ASSERT_EQ(names.size(), 1638u);
     EXPECT_EQ(names.back(), "K10001637");
@@ -190,9 +190,9 @@ TEST_F(ProfileFileTest, WritesChangeOnlyWhatTheyMust)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const AnsiString ini = Path("ecriture.ini");
-        WriteBytes(ini, c.before);
+        WriteTestFile(ini, c.before);
         ProfileWriteString(ini, Ansi(c.section), Ansi(c.key), c.value);
-        EXPECT_EQ(FileBytes(ini), c.after);
+        EXPECT_EQ(ReadTestFile(ini), c.after);
     }
 }
 
@@ -202,14 +202,14 @@ TEST_F(ProfileFileTest, FirstWriteCreatesTheFileWithCrLf)
     ProfileWriteString(ini, "General", "BaseName", "/data/x.gdb");
     ProfileWriteString(ini, "General", "User", "SYSDBA");
     ProfileWriteString(ini, "Autre", "A", "1");
-    EXPECT_EQ(FileBytes(ini), "[General]\r\nBaseName=/data/x.gdb\r\nUser=SYSDBA\r\n[Autre]\r\nA=1\r\n");
+    EXPECT_EQ(ReadTestFile(ini), "[General]\r\nBaseName=/data/x.gdb\r\nUser=SYSDBA\r\n[Autre]\r\nA=1\r\n");
     EXPECT_EQ(ProfileReadString(ini, "general", "user", ""), "SYSDBA");
 }
 
 TEST_F(ProfileFileTest, WriteKeepsPermissionsAndLeavesNoTemporaryFile)
 {
     const AnsiString ini = Path("droits.ini");
-    WriteBytes(ini, "[A]\nk=1\n");
+    WriteTestFile(ini, "[A]\nk=1\n");
     namespace fs = std::filesystem;
     const fs::perms permissions = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
     fs::permissions(ini, permissions);
@@ -221,13 +221,13 @@ TEST_F(ProfileFileTest, WriteKeepsPermissionsAndLeavesNoTemporaryFile)
     fs::create_symlink(ini, link);
     ProfileWriteString(link, "A", "k", "3");
     EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(FileBytes(ini), "[A]\nk=3\n");
+    EXPECT_EQ(ReadTestFile(ini), "[A]\nk=3\n");
 }
 
 TEST_F(ProfileFileTest, FailedWritesRaiseAndChangeNothing)
 {
     const AnsiString ini = Path("ok.ini");
-    WriteBytes(ini, "[A]\r\nk=1\r\n");
+    WriteTestFile(ini, "[A]\r\nk=1\r\n");
     // No folder, a regular file in the place of the folder, a folder in the place of the file.
     ExpectWriteFails(Path("absent/x.ini"), "A", "k", "v");
     ExpectWriteFails(ini + "/x.ini", "A", "k", "v");
@@ -248,7 +248,7 @@ TEST_F(ProfileFileTest, ReadOnlyFileOrFolderRefusesTheWrite)
     QDir(m_dir.path()).mkdir("ro");
     const AnsiString folder = Path("ro");
     const AnsiString ini = Path("ro/Mirvane.ini");
-    WriteBytes(ini, "[A]\r\nk=1\r\n");
+    WriteTestFile(ini, "[A]\r\nk=1\r\n");
     {
         Immutable frozen(ini);
         if (!frozen.Ok())
@@ -263,5 +263,5 @@ TEST_F(ProfileFileTest, ReadOnlyFileOrFolderRefusesTheWrite)
         EXPECT_FALSE(QFile::exists(m_dir.filePath("ro/nouveau.ini")));
     }
     ProfileWriteString(ini, "A", "k", "2");
-    EXPECT_EQ(FileBytes(ini), "[A]\r\nk=2\r\n");
+    EXPECT_EQ(ReadTestFile(ini), "[A]\r\nk=2\r\n");
 }

@@ -1,10 +1,13 @@
 // Tests of the registry store: typed values written and read back, the file
 // as regedit writes it, files written by hand, key creation and stores that
 // cannot be written.
+#include "support/TestFiles.h"
 #include "tools/Errors.h"
+#include "tools/FileWrite.h"
 #include "tools/FonctionsUtiles.h"
+#include "tools/LetterCase.h"
 #include "tools/RegistryStore.h"
-#include "tools/ToolsTestFiles.h"
+#include "tools/TextLines.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -101,16 +104,16 @@ TEST_F(RegistryStoreTest, TypedValuesRoundTripInTheFormatOfRegedit)
         registry.WriteInteger("Negatif", -1);
         registry.WriteInteger("vieScolaire", 1); // same value, other case: replaced in place
     }
-    EXPECT_EQ(FileBytes(UserFile()), Ansi("REGEDIT4\r\n"
-                                          "\r\n"
-                                          "[HKEY_CURRENT_USER\\software]\r\n"
-                                          "\r\n"
-                                          "[HKEY_CURRENT_USER\\software\\Mirvane]\r\n"
-                                          "\"InstallPath\"=\"D:\\\\Apps\\\\Mirvane\\\\\"\r\n"
-                                          "\"vieScolaire\"=dword:00000001\r\n"
-                                          "\"Cite\"=\"dit \\\"élève\\\"\"\r\n"
-                                          "\"Negatif\"=dword:ffffffff\r\n"
-                                          "\r\n"));
+    EXPECT_EQ(ReadTestFile(UserFile()), Ansi("REGEDIT4\r\n"
+                                             "\r\n"
+                                             "[HKEY_CURRENT_USER\\software]\r\n"
+                                             "\r\n"
+                                             "[HKEY_CURRENT_USER\\software\\Mirvane]\r\n"
+                                             "\"InstallPath\"=\"D:\\\\Apps\\\\Mirvane\\\\\"\r\n"
+                                             "\"vieScolaire\"=dword:00000001\r\n"
+                                             "\"Cite\"=\"dit \\\"élève\\\"\"\r\n"
+                                             "\"Negatif\"=dword:ffffffff\r\n"
+                                             "\r\n"));
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKeyReadOnly("SOFTWARE\\MIRVANE"));
     EXPECT_EQ(registry.ReadString("installpath"), "D:\\Apps\\Mirvane\\");
@@ -140,7 +143,7 @@ TEST_F(RegistryStoreTest, TextsWithLineBreaksAndAllBytesSurvive)
     EXPECT_FALSE(reader.ValueExists("b"));
     // Such texts go out as hex lines of at most 80 characters, each but the
     // last ending with ",\" and the next one starting with two blanks.
-    const TextLines lines = SplitTextLines(FileBytes(UserFile()));
+    const TextLines lines = SplitTextLines(ReadTestFile(UserFile()));
     int continued = 0;
     for (size_t i = 0; i < lines.lines.size(); ++i) {
         const AnsiString& line = lines.lines[i].text;
@@ -157,20 +160,20 @@ TEST_F(RegistryStoreTest, TextsWithLineBreaksAndAllBytesSurvive)
 
 TEST_F(RegistryStoreTest, ReadsAFileWrittenByRegedit)
 {
-    WriteBytes(UserFile(), "REGEDIT4\r\n"
-                           "\r\n"
-                           "[HKEY_CURRENT_USER\\Software\\Mirvane]\r\n"
-                           "@=\"defaut\"\r\n"
-                           "\"Chemin\"=hex(2):25,53,79,73,74,65,6d,52,6f,6f,74,25,5c,\\\r\n"
-                           "  62,69,6e,00\r\n"
-                           "\"Nombre\"=dword:0000000a\r\n"
-                           "\"Petit\"=hex(4):2a,00,00,00\r\n"
-                           "\"Binaire\"=hex:01,02,03\r\n"
-                           "\"Multi\"=hex(7):61,00,00\r\n"
-                           "\"Texte\"=\"a \\\"b\\\" c:\\\\d\"\r\n"
-                           "\"TexteHex\"=hex(1):78,79,00\r\n"
-                           "\"Abime\"=dword:xyz\r\n"
-                           "\r\n");
+    WriteTestFile(UserFile(), "REGEDIT4\r\n"
+                              "\r\n"
+                              "[HKEY_CURRENT_USER\\Software\\Mirvane]\r\n"
+                              "@=\"defaut\"\r\n"
+                              "\"Chemin\"=hex(2):25,53,79,73,74,65,6d,52,6f,6f,74,25,5c,\\\r\n"
+                              "  62,69,6e,00\r\n"
+                              "\"Nombre\"=dword:0000000a\r\n"
+                              "\"Petit\"=hex(4):2a,00,00,00\r\n"
+                              "\"Binaire\"=hex:01,02,03\r\n"
+                              "\"Multi\"=hex(7):61,00,00\r\n"
+                              "\"Texte\"=\"a \\\"b\\\" c:\\\\d\"\r\n"
+                              "\"TexteHex\"=hex(1):78,79,00\r\n"
+                              "\"Abime\"=dword:xyz\r\n"
+                              "\r\n");
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey("\\SOFTWARE\\mirvane", false));
     EXPECT_EQ(registry.ReadString(""), "defaut");
@@ -211,7 +214,7 @@ TEST_F(RegistryStoreTest, RewriteKeepsEverythingItDoesNotChange)
                                "\n"
                                "[HKEY_LOCAL_MACHINE\\Ailleurs]\n"
                                "\"x\"=\"y\"";
-    WriteBytes(UserFile(), before);
+    WriteTestFile(UserFile(), before);
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey("Software\\Mirvane", false));
     ExpectError([&] { registry.ReadInteger("VieScolaire"); }, WrongType("VieScolaire"));
@@ -220,24 +223,24 @@ TEST_F(RegistryStoreTest, RewriteKeepsEverythingItDoesNotChange)
     std::string after = before;
     after.replace(after.find("\"VieScolaire\"=hex:05\n"), 21,
                   "\"VieScolaire\"=dword:00000000\n\"Nouvelle\"=\"v\"\n");
-    EXPECT_EQ(FileBytes(UserFile()), after);
+    EXPECT_EQ(ReadTestFile(UserFile()), after);
     // A key that ends the file without a line break and a blank line.
     ASSERT_TRUE(registry.OpenKey("Software\\Neuve", true));
-    EXPECT_EQ(FileBytes(UserFile()), after + "\n\n[HKEY_CURRENT_USER\\Software\\Neuve]\n\n");
+    EXPECT_EQ(ReadTestFile(UserFile()), after + "\n\n[HKEY_CURRENT_USER\\Software\\Neuve]\n\n");
     EXPECT_FALSE(registry.OpenKey("Ailleurs", false));
 }
 
 TEST_F(RegistryStoreTest, ValueCutOffByTheEndOfTheFileDoesNotSwallowNewLines)
 {
-    WriteBytes(UserFile(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Mirvane]\n\"Coupe\"=hex:01,\\\n");
+    WriteTestFile(UserFile(), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Mirvane]\n\"Coupe\"=hex:01,\\\n");
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey("Mirvane", false));
     registry.WriteString("Apres", "x");
     registry.WriteInteger("Encore", 1);
     EXPECT_EQ(registry.ReadString("Apres"), "x");
     EXPECT_EQ(registry.ReadInteger("Encore"), 1);
-    EXPECT_EQ(FileBytes(UserFile()), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Mirvane]\n\"Coupe\"=hex:01,\\\n\n"
-                                     "\"Apres\"=\"x\"\n\"Encore\"=dword:00000001\n");
+    EXPECT_EQ(ReadTestFile(UserFile()), "REGEDIT4\n\n[HKEY_CURRENT_USER\\Mirvane]\n\"Coupe\"=hex:01,\\\n\n"
+                                        "\"Apres\"=\"x\"\n\"Encore\"=dword:00000001\n");
 }
 
 TEST_F(RegistryStoreTest, OpeningAndCreatingKeys)
@@ -259,14 +262,14 @@ TEST_F(RegistryStoreTest, OpeningAndCreatingKeys)
     EXPECT_TRUE(registry.OpenKey("Software\\MIRVANE", false));
     EXPECT_FALSE(registry.OpenKey("Software\\Mirv", false));
     // Names that a key line or a value line cannot hold are refused.
-    const std::string before = FileBytes(UserFile());
+    const std::string before = ReadTestFile(UserFile());
     for (const AnsiString& path :
          {AnsiString("software\\a\r\n[x]"), AnsiString("software\\\\vide"), AnsiString("a\0b", 3)}) {
         EXPECT_FALSE(registry.OpenKey(path, true));
     }
     ASSERT_TRUE(registry.OpenKey("software\\Mirvane", false));
     ExpectError([&] { registry.WriteString("a\r\n\"b\"", "x"); }, SetFailure("a\r\n\"b\""));
-    EXPECT_EQ(FileBytes(UserFile()), before);
+    EXPECT_EQ(ReadTestFile(UserFile()), before);
     // A key opened for reading only is not written.
     ASSERT_TRUE(registry.OpenKeyReadOnly("software\\mirvane"));
     ExpectError([&] { registry.WriteString("InstallPath", "x"); }, SetFailure("InstallPath"));
@@ -276,7 +279,7 @@ TEST_F(RegistryStoreTest, AStoreThatCannotBeWritten)
 {
     QTemporaryDir dir;
     const AnsiString notAFolder = QStringToAnsi(dir.filePath("fichier"));
-    WriteBytes(notAFolder, "ceci n'est pas un dossier");
+    WriteTestFile(notAFolder, "ceci n'est pas un dossier");
     ScopedEnv config("XDG_CONFIG_HOME", notAFolder);
     TRegistry registry;
     EXPECT_FALSE(registry.OpenKey("\\software\\Mirvane", true));
@@ -285,7 +288,7 @@ TEST_F(RegistryStoreTest, AStoreThatCannotBeWritten)
     EXPECT_EQ(
         ReadRegistryString(RegistryRoot::CurrentUser, "software\\Mirvane", "InstallPath", "C:\\Mirvane"),
         "C:\\Mirvane");
-    EXPECT_EQ(FileBytes(notAFolder), "ceci n'est pas un dossier");
+    EXPECT_EQ(ReadTestFile(notAFolder), "ceci n'est pas un dossier");
 }
 
 TEST_F(RegistryStoreTest, AnImmutableStoreIsNotOpenedWithFullAccess)
@@ -295,7 +298,7 @@ TEST_F(RegistryStoreTest, AnImmutableStoreIsNotOpenedWithFullAccess)
         ASSERT_TRUE(registry.OpenKey("software\\Mirvane", true));
         registry.WriteString("InstallPath", "/opt/Mirvane");
     }
-    const std::string before = FileBytes(UserFile());
+    const std::string before = ReadTestFile(UserFile());
     // chattr +i stops writes even for root, as permission bits stop other users.
     if (std::system(("chattr +i '" + UserFile() + "' 2>/dev/null").c_str()) != 0)
         GTEST_SKIP() << "chattr +i is not available here";
@@ -307,7 +310,7 @@ TEST_F(RegistryStoreTest, AnImmutableStoreIsNotOpenedWithFullAccess)
     EXPECT_EQ(ReadRegistryString(RegistryRoot::CurrentUser, "software\\Mirvane", "InstallPath", "defaut"),
               "defaut");
     std::system(("chattr -i '" + UserFile() + "'").c_str());
-    EXPECT_EQ(FileBytes(UserFile()), before);
+    EXPECT_EQ(ReadTestFile(UserFile()), before);
 }
 
 TEST_F(RegistryStoreTest, TheMachineRootIsItsOwnFile)
@@ -316,7 +319,7 @@ TEST_F(RegistryStoreTest, TheMachineRootIsItsOwnFile)
     ASSERT_TRUE(machine.OpenKey("SOFTWARE\\Borland\\InterBase\\CurrentVersion", true));
     machine.WriteString("ServerDirectory", "/opt/firebird");
     EXPECT_FALSE(TRegistry().OpenKey("SOFTWARE\\Borland", false));
-    EXPECT_NE(FileBytes(RegistryFilePath(RegistryRoot::LocalMachine))
+    EXPECT_NE(ReadTestFile(RegistryFilePath(RegistryRoot::LocalMachine))
                   .find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Borland\\InterBase\\CurrentVersion]"),
               std::string::npos);
 }

@@ -3,6 +3,8 @@
 // owner through the component stream.
 #include "tools/TarnTools.h"
 
+#include "support/RaisedMessage.h"
+
 #include <QPointer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -90,8 +92,10 @@ TEST_F(ZorListComponentsTest, ConstructorsAndAdd)
     EXPECT_EQ(lending.Items(), (std::vector<QObject*>{&a, &b}));
     EXPECT_EQ(lending.Item(1), &b);
     EXPECT_EQ(lending.Item(2), nullptr);
-    EXPECT_THROW(lending.Add(nullptr), EMirvaneError);
-    EXPECT_THROW(lending.Add(&lending), EMirvaneError);
+    const AnsiString invalid =
+        Ansi("Composant invalide pour la liste ") + QStringToAnsi(lending.objectName());
+    EXPECT_EQ(RaisedMessage<EMirvaneError>([&] { lending.Add(nullptr); }), invalid);
+    EXPECT_EQ(RaisedMessage<EMirvaneError>([&] { lending.Add(&lending); }), invalid);
     EXPECT_EQ(lending.count(), 2);
 }
 
@@ -245,7 +249,8 @@ TEST_F(ZorListComponentsTest, AListThatHoldsItselfCannotBeStored)
     outer.Add(&inner);
     inner.Add(&outer);
     ComponentWriter writer;
-    EXPECT_THROW(writer.WriteComponent(outer), EMirvaneError);
+    EXPECT_EQ(RaisedMessage<EMirvaneError>([&] { writer.WriteComponent(outer); }),
+              Ansi("Flux de composants : composants imbriqués trop profondément"));
 }
 
 #include "test_ZorListComponents.moc"

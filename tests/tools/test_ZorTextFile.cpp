@@ -1,5 +1,7 @@
 // Tests of the journal component ZorTextFile and its path and file helpers, on
 // real files in temporary folders.
+#include "support/RaisedMessage.h"
+#include "support/TestFiles.h"
 #include "tools/Errors.h"
 #include "tools/RegionalSettings.h"
 #include "tools/TarnTools.h"
@@ -18,19 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteAll(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 // The "Save_" backups in a folder.
 std::vector<std::string> Backups(const std::string& folder)
@@ -77,16 +66,16 @@ TEST_F(ZorTextFileTest, ANewPathCreatesTheFileBeforeTheFirstWrite)
 TEST_F(ZorTextFileTest, AnExistingFileIsLeftClosedAndTheFirstWriteAppends)
 {
     const std::string path = Path("app.log");
-    WriteAll(path, "before\r\n");
+    WriteTestFile(path, "before\r\n");
     ZorTextFile journal;
     journal.SetPathFileName(path);
     EXPECT_FALSE(journal.IsOpen());
-    EXPECT_EQ(ReadAll(path), "before\r\n");
+    EXPECT_EQ(ReadTestFile(path), "before\r\n");
 
     journal.WriteLine("after");
     EXPECT_TRUE(journal.IsOpen());
     journal.WriteLine("again");
-    EXPECT_EQ(ReadAll(path), "before\r\nafter\r\nagain\r\n");
+    EXPECT_EQ(ReadTestFile(path), "before\r\nafter\r\nagain\r\n");
 }
 
 TEST_F(ZorTextFileTest, EntryFormatsOfPlainAndHtmlJournals)
@@ -113,7 +102,7 @@ TEST_F(ZorTextFileTest, EntryFormatsOfPlainAndHtmlJournals)
         journal.WriteLine("-three");
         journal.WriteLine(Ansi("été"));
         journal.CloseQuietly();
-        EXPECT_EQ(ReadAll(Path(c.name)), c.expected);
+        EXPECT_EQ(ReadTestFile(Path(c.name)), c.expected);
     }
 }
 
@@ -143,7 +132,8 @@ TEST_F(ZorTextFileTest, DatedEntriesAndBlocks)
         journal.WriteStrings(&lines, c.asLines);
         journal.WriteStrings(nullptr, c.asLines);
         journal.CloseQuietly();
-        EXPECT_TRUE(std::regex_match(ReadAll(Path(c.name)), std::regex(c.pattern))) << ReadAll(Path(c.name));
+        EXPECT_TRUE(std::regex_match(ReadTestFile(Path(c.name)), std::regex(c.pattern)))
+            << ReadTestFile(Path(c.name));
     }
     SetRegional(RegionalSettings());
 }
@@ -151,21 +141,22 @@ TEST_F(ZorTextFileTest, DatedEntriesAndBlocks)
 TEST_F(ZorTextFileTest, OpenOnFirstLineRefusesToReopenAClosedFile)
 {
     const std::string path = Path("first.log");
-    WriteAll(path, "kept\r\n");
+    WriteTestFile(path, "kept\r\n");
     ZorTextFile journal;
     journal.SetOpenOnFirstLine(true);
     journal.SetPathFileName(path);
-    EXPECT_THROW(journal.WriteLine("lost"), EMirvaneError);
+    const AnsiString refusal = RaisedMessage<EMirvaneError>([&] { journal.WriteLine("lost"); });
+    EXPECT_EQ(refusal, Ansi("Impossible d'écrire dans le fichier \"") + path + "\". Bad file descriptor");
     const std::vector<AnsiString> lines{"lost"};
-    EXPECT_THROW(journal.WriteStrings(&lines), EMirvaneError);
-    EXPECT_EQ(ReadAll(path), "kept\r\n");
+    EXPECT_EQ(RaisedMessage<EMirvaneError>([&] { journal.WriteStrings(&lines); }), refusal);
+    EXPECT_EQ(ReadTestFile(path), "kept\r\n");
 
     // A file the component created itself is open for writing.
     ZorTextFile fresh;
     fresh.SetOpenOnFirstLine(true);
     fresh.SetPathFileName(Path("fresh.log"));
     fresh.WriteLine("written");
-    EXPECT_EQ(ReadAll(Path("fresh.log")), "written\r\n");
+    EXPECT_EQ(ReadTestFile(Path("fresh.log")), "written\r\n");
 }
 
 TEST_F(ZorTextFileTest, AppendingToADeletedFileFailsAndDoesNotRecreateIt)
@@ -293,7 +284,7 @@ TEST_F(ZorTextFileTest, TheSizeIsCheckedAfterMoreThanCheckIntervalEntries)
 
         journal.WriteLine("next");
         journal.CloseQuietly();
-        EXPECT_EQ(ReadAll(path), "next\r\n");
+        EXPECT_EQ(ReadTestFile(path), "next\r\n");
     }
 }
 
@@ -303,7 +294,7 @@ TEST_F(ZorTextFileTest, AFileOfExactlyTheLimitIsKeptOneByteMoreIsSaved)
         const std::string folder = Path("size" + std::to_string(size));
         fs::create_directory(folder);
         const std::string path = folder + "/app.log";
-        WriteAll(path, std::string(size, 'a'));
+        WriteTestFile(path, std::string(size, 'a'));
         ZorTextFile journal;
         journal.SetKeepOpen(false);
         journal.SetPathFileName(path);
@@ -329,7 +320,7 @@ TEST_F(ZorTextFileTest, TwoBackupsInOneMinuteLeaveTheLaterOne)
     journal.CheckSize();
     const auto backups = Backups(Folder());
     ASSERT_EQ(backups.size(), 1u);
-    EXPECT_EQ(ReadAll(backups[0]), "second entry, long enough\r\n");
+    EXPECT_EQ(ReadTestFile(backups[0]), "second entry, long enough\r\n");
     EXPECT_EQ(fs::file_size(path), 0u);
 }
 
@@ -352,7 +343,7 @@ TEST_F(ZorTextFileTest, AFailedBackupLeavesTheFileAndEntriesKeepComing)
         expected += entry + "\r\n";
     }
     journal.CloseQuietly();
-    EXPECT_EQ(ReadAll(path), expected);
+    EXPECT_EQ(ReadTestFile(path), expected);
 
     try {
         journal.SaveAndClear();
@@ -360,7 +351,7 @@ TEST_F(ZorTextFileTest, AFailedBackupLeavesTheFileAndEntriesKeepComing)
     } catch (const EMirvaneError& e) {
         EXPECT_EQ(e.Message(), SystemErrorText(EISDIR));
     }
-    EXPECT_EQ(ReadAll(path), expected);
+    EXPECT_EQ(ReadTestFile(path), expected);
 }
 
 TEST(JournalBackupPath, LiesBesideTheFile)
@@ -397,8 +388,8 @@ TEST_F(ZorTextFileTest, CopyFileOrFailAndFileSizeOf)
 {
     const std::string source = Path("source.log");
     const std::string target = Path("target.log");
-    WriteAll(source, "new content");
-    WriteAll(target, "old");
+    WriteTestFile(source, "new content");
+    WriteTestFile(target, "old");
 
     CopyFileOrFail(Path("absent.log"), Path("absent.log"), false); // same text: nothing happens
     try {
@@ -407,10 +398,11 @@ TEST_F(ZorTextFileTest, CopyFileOrFailAndFileSizeOf)
     } catch (const EMirvaneError& e) {
         EXPECT_EQ(e.Message(), SystemErrorText(EEXIST));
     }
-    EXPECT_EQ(ReadAll(target), "old");
+    EXPECT_EQ(ReadTestFile(target), "old");
     CopyFileOrFail(source, target, true);
-    EXPECT_EQ(ReadAll(target), "new content");
-    EXPECT_THROW(CopyFileOrFail(Path("absent.log"), target, true), EMirvaneError);
+    EXPECT_EQ(ReadTestFile(target), "new content");
+    EXPECT_EQ(RaisedMessage<EMirvaneError>([&] { CopyFileOrFail(Path("absent.log"), target, true); }),
+              "No such file or directory");
 
     EXPECT_EQ(FileSizeOf(source), 11);
     EXPECT_EQ(FileSizeOf(Path("absent.log")), 0);

@@ -3,10 +3,11 @@
 // message dialog behind DisplayMessage.
 #include "ui/Application.h"
 
-#include "TestApplicationMain.h"
 #include "support/ModalDriver.h"
+#include "support/ProgramApplication.h"
 #include "tools/Constantes.h"
 #include "tools/Errors.h"
+#include "tools/MessageText.h"
 #include "ui/ACTIVESKINLib_TLB.h"
 #include "ui/FormShowMessage.h"
 #include "ui/PlatformDialogs.h"
@@ -22,6 +23,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QTranslator>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>

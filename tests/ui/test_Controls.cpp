@@ -1,5 +1,6 @@
 // The suite's control kinds on real widgets: the radio group, the panel's
 // caption, Tag, line breaks in shown texts, and the font names resolving.
+#include "tools/TextLines.h"
 #include "ui/Controls.h"
 
 #include <QFontInfo>

@@ -6,9 +6,10 @@
 
 #include "RecordingSkin.h"
 #include "RunModal.h"
-#include "TestApplicationMain.h"
 #include "support/ModalDriver.h"
+#include "support/ProgramApplication.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestFiles.h"
 #include "ui/ACTIVESKINLib_TLB.h"
 #include "ui/Controls.h"
 
@@ -60,12 +61,6 @@ void MouseClick(QAbstractButton* button)
                         Qt::NoModifier);
     QApplication::sendEvent(button, &press);
     QApplication::sendEvent(button, &release);
-}
-
-QByteArray FileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 } // namespace
@@ -147,7 +142,7 @@ TEST(FormMemo, TheSavedFileHoldsTheEditedLines)
             closeReason = w->CloseReason;
             closed = !w->isVisible();
         });
-        EXPECT_EQ(FileBytes(path), c.file) << AnsiToUtf8(c.text);
+        EXPECT_EQ(ReadTestFile(path), c.file.toStdString()) << AnsiToUtf8(c.text);
         EXPECT_EQ(closeReason, 2);
         EXPECT_TRUE(closed);
         ASSERT_EQ(dialogs.saveRequests.size(), 1u);
@@ -168,7 +163,7 @@ TEST(FormMemo, SavingReplacesAnExistingFile)
     ScriptedDialogs dialogs;
     dialogs.saveAnswers = {path};
     ShowAndAct("court", "Aides", "", [](TFMemoInfo* w) { w->ButtonSavetoFile->click(); });
-    EXPECT_EQ(FileBytes(path), "court\r\n");
+    EXPECT_EQ(ReadTestFile(path), "court\r\n");
 }
 
 TEST(FormMemo, ClosingWithoutSavingWritesNothing)
@@ -276,6 +271,13 @@ TEST(FormMemo, NoSkinEngineNoSkinCalls)
 {
     RecordingSkin skin;
     SkinObject = nullptr;
-    ShowAndAct("texte", "Aides", "", [](TFMemoInfo* w) { w->Button1->click(); });
+    ShowAndAct("texte", "Aides", "", [](TFMemoInfo* w) {
+        // The window shows its title and text without any styling.
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->GroupBox1->title(), "Aides");
+        EXPECT_EQ(w->MemoInfos->toPlainText(), "texte");
+        EXPECT_GT(w->PanelHaut->height(), 0);
+        w->Button1->click();
+    });
     EXPECT_TRUE(skin.calls.empty());
 }

@@ -308,7 +308,13 @@ TEST(FormShowMessage, NoSkinEngineNoSkinCalls)
 {
     RecordingSkin skin;
     SkinObject = nullptr;
-    ShowAndLook("Bonjour", [](TShowMessageForm* form) { EXPECT_EQ(form->Skin, nullptr); });
+    ShowAndLook("Bonjour", [](TShowMessageForm* form) {
+        EXPECT_EQ(form->Skin, nullptr);
+        // The message is shown without any styling.
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(form->SkinLabel1->isVisible());
+        EXPECT_TRUE(form->SkinLabel1->text().contains("Bonjour")) << form->SkinLabel1->text().toStdString();
+    });
     EXPECT_TRUE(skin.calls.empty());
 }
 

@@ -2,11 +2,13 @@
 #include "ui/SkinUnit.h"
 
 #include "RecordingSkin.h"
+#include "support/RaisedMessage.h"
 #include "ui/ACTIVESKINLib_TLB.h"
 #include "ui/Controls.h"
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -44,6 +46,9 @@ TEST(SkinUnit, WithoutAnEngineNothingIsContacted)
     Named<QPushButton>(&form, "Valider");
     auto* group = Named<TRadioGroup>(&form, "Group");
     group->SetItems({"oui", "non"});
+    form.resize(240, 160);
+    group->setGeometry(10, 40, 200, 100);
+    const QImage before = form.grab().toImage();
     RecordingSkin skin;
     SkinObject = nullptr; // the program's state, even with styling allowed
     ApplySkinRecursive(&form, 0);
@@ -51,6 +56,8 @@ TEST(SkinUnit, WithoutAnEngineNothingIsContacted)
     ApplySkinToRadioButtons(group);
     ApplyWindowSkinElement(&form, SkinElements::FormDialog);
     EXPECT_TRUE(skin.calls.empty());
+    // Nothing on the window looks any different.
+    EXPECT_EQ(form.grab().toImage(), before);
 }
 
 TEST(SkinUnit, AnEngineWithStylingDisabledOnlyReceivesWindowElements)
@@ -246,7 +253,7 @@ TEST(SkinUnit, AnElementTheEngineRejectsEndsTheCall)
     Named<QPushButton>(&form, "First");
     Named<QLineEdit>(&form, "Refused");
     Named<QPushButton>(&form, "Never");
-    EXPECT_THROW(ApplySkinRecursive(&form, 0), std::runtime_error);
+    EXPECT_EQ(RaisedMessage<std::runtime_error>([&] { ApplySkinRecursive(&form, 0); }), "element refused");
     EXPECT_EQ(skin.Lines(), (std::vector<QString>{"First=Button", "Refused=Edit"}));
 }
 

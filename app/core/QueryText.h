@@ -1,7 +1,8 @@
 #pragma once
-// The SQL text of a selection, built from the lines the operator typed: blank
-// lines are dropped and every other line is appended, unchanged, after one
-// space, so the query reaches the server as a single line.
+// The query text, the first step of a selection: a query file read as 8-bit
+// text, and the SQL text built from the lines the operator typed or the file
+// held: blank lines are dropped and every other line is appended, unchanged,
+// after one space, so the query reaches the server as a single line.
 
 #include "tools/AnsiText.h"
 
@@ -28,3 +29,12 @@ std::vector<AnsiString> TextAreaLines(const QString& text);
 // page de code Windows-1252": the message refusing a character with no 8-bit
 // byte at `line` and `column` (from 1, the column in characters).
 AnsiString NonAnsiQueryMessage(char32_t codePoint, int line, int column);
+
+// The largest query file text taken, in bytes (the main window's text area
+// holds no more).
+inline constexpr qint64 QueryFileCapacity = 64 * 1024 * 1024;
+
+// The text of a query file, read as 8-bit characters. Raises "Impossible
+// d'ouvrir le fichier ..." when it cannot be read, and "Le texte dépasse la
+// capacité du mémo" when it holds more than `capacity` bytes.
+AnsiString ReadQueryFile(const QString& path, qint64 capacity);

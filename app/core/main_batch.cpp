@@ -1,5 +1,5 @@
 // selectsql-batch: one selection run from the command line (see BatchMode.h).
-#include "app/BatchMode.h"
+#include "app/core/BatchMode.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,18 @@
-// Building the one-line SQL text of a selection from the text area's lines.
-#include "app/QueryText.h"
+// The query text: a query file read, and the one-line SQL text of a selection
+// built from the text area's lines.
+#include "app/core/QueryText.h"
 
 #include "tools/Errors.h"
+#include "tools/FilePaths.h"
+#include "tools/FileWrite.h"
+
+#include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <sys/stat.h>
 
 bool IsBlankLine(const AnsiString& line)
 {
@@ -51,4 +60,36 @@ std::vector<AnsiString> TextAreaLines(const QString& text)
         }
     }
     return lines;
+}
+
+AnsiString ReadQueryFile(const QString& path, qint64 capacity)
+{
+    auto fail = [&](int errorNumber) {
+        throw EMirvaneError(CannotOpenFileMessage(FullPath(path), errorNumber));
+    };
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(QFile::encodeName(path).constData(), "rbe"));
+    if (!file)
+        fail(errno);
+    struct stat info
+    {
+    };
+    if (::fstat(::fileno(file.get()), &info) != 0)
+        fail(errno);
+    if (S_ISDIR(info.st_mode))
+        fail(EISDIR);
+    if (info.st_size > capacity)
+        throw EMirvaneError(Ansi("Le texte dépasse la capacité du mémo"));
+
+    AnsiString text;
+    char buffer[65536];
+    while (const size_t n = std::fread(buffer, 1, sizeof buffer, file.get())) {
+        text.append(buffer, n);
+        // A file that grew after it was measured, or whose size the system
+        // does not tell (a pipe), is held to the same bound.
+        if (static_cast<qint64>(text.size()) > capacity)
+            throw EMirvaneError(Ansi("Le texte dépasse la capacité du mémo"));
+    }
+    if (std::ferror(file.get()))
+        fail(errno);
+    return text;
 }

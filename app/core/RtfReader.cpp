@@ -1,43 +1,19 @@
-// RTF writer and reader, plain-text loading, and the bridge to QTextDocument;
-// see Rtf.h.
-#include "app/Rtf.h"
+// The RTF reader and plain-text loading; see RtfReader.h.
+#include "app/core/RtfReader.h"
 
 #include "tools/Errors.h"
-#include "tools/FonctionsUtiles.h"
+#include "tools/FilePaths.h"
+#include "tools/TextLines.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <charconv>
 #include <optional>
 
 namespace {
-
-// ---------------------------------------------------------------- runs
-
-// Appends text to the last run when it has the same format.
-void AppendRun(RtfRuns& runs, QString&& text, const RtfCharFormat& format)
-{
-    if (text.isEmpty())
-        return;
-    if (!runs.empty() && runs.back().format == format)
-        runs.back().text += text;
-    else
-        runs.push_back(RtfRun{std::move(text), format});
-}
-
-// The report size is held as 0, whether it was given or not.
-int NormalSize(int halfPoints)
-{
-    return halfPoints == kReportHalfPoints ? 0 : halfPoints;
-}
-
-// ---------------------------------------------------------------- reader
 
 // Destinations whose content is not text of the document. The list texts
 // (listtext, pntext) are read: they are the numbers and bullets of lists
@@ -268,7 +244,7 @@ private:
         else if (word.size() > 2 && word.substr(0, 2) == "ul" && word != "ulc")
             f.underline = true; // \uld, \uldb, \ulw, \ulwave ...
         else if (word == "fs")
-            f.halfPoints = NormalSize(hasParam ? std::clamp(value, 0, 3276) : 24);
+            f.halfPoints = RunHalfPoints(hasParam ? std::clamp(value, 0, 3276) : 24);
         else if (word == "cf")
             m_state.colorIndex = std::max(value, 0);
         else if (word == "emdash")
@@ -292,7 +268,8 @@ private:
     void EndColor()
     {
         if (m_colors.size() < kMaxColors)
-            m_colors.push_back(m_colorSet ? std::optional<QRgb>(qRgb(m_red, m_green, m_blue)) : std::nullopt);
+            m_colors.push_back(m_colorSet ? std::optional<RtfColor>(RtfRgb(m_red, m_green, m_blue))
+                                          : std::nullopt);
         m_red = m_green = m_blue = 0;
         m_colorSet = false;
     }
@@ -343,165 +320,13 @@ private:
     std::vector<GroupState> m_stack;
     size_t m_ignoredDepth = 0;
     int m_pendingSkip = 0;
-    std::vector<std::optional<QRgb>> m_colors;
+    std::vector<std::optional<RtfColor>> m_colors;
     int m_red = 0, m_green = 0, m_blue = 0;
     bool m_colorSet = false;
     RtfRuns m_runs;
     QString m_text;
     RtfCharFormat m_textFormat;
 };
-
-// ---------------------------------------------------------------- writer
-
-void AppendControl(std::string& out, std::string_view word, int value)
-{
-    out += '\\';
-    out += word;
-    out += std::to_string(value);
-    out += ' ';
-}
-
-void AppendFormatChange(std::string& out, const RtfCharFormat& from, const RtfCharFormat& to,
-                        const std::vector<QRgb>& colors)
-{
-    if (from.bold != to.bold)
-        out += to.bold ? "\\b " : "\\b0 ";
-    if (from.italic != to.italic)
-        out += to.italic ? "\\i " : "\\i0 ";
-    if (from.underline != to.underline)
-        out += to.underline ? "\\ul " : "\\ulnone ";
-    const int fromSize = from.halfPoints ? from.halfPoints : kReportHalfPoints;
-    const int toSize = to.halfPoints ? to.halfPoints : kReportHalfPoints;
-    if (fromSize != toSize)
-        AppendControl(out, "fs", toSize);
-    if (from.hasColor != to.hasColor || (to.hasColor && from.color != to.color)) {
-        int index = 0;
-        if (to.hasColor)
-            index = static_cast<int>(std::find(colors.begin(), colors.end(), to.color) - colors.begin()) + 1;
-        AppendControl(out, "cf", index);
-    }
-}
-
-void AppendEscapedText(std::string& out, const QString& text)
-{
-    static const char kHexDigits[] = "0123456789abcdef";
-    for (const QChar qc : text) {
-        const char16_t c = qc.unicode();
-        if (c == '\n') {
-            out += "\\par\r\n";
-        } else if (c == '\t') {
-            out += "\\tab ";
-        } else if (c == '\\' || c == '{' || c == '}') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-        } else if (unsigned char b; UnicodeToAnsiChar(c, b)) {
-            out += "\\'";
-            out += kHexDigits[b >> 4];
-            out += kHexDigits[b & 15];
-        } else {
-            AppendControl(out, "u", static_cast<int16_t>(c));
-            out.pop_back();
-            out += '?';
-        }
-    }
-}
-
-// ---------------------------------------------------------------- document
-
-constexpr char16_t kLineSeparator = 0x2028;
-constexpr int kLinesPerBlock = 32;
-constexpr int kCharsPerBlock = 4096;
-
-QTextCharFormat ToCharFormat(const RtfCharFormat& f)
-{
-    QTextCharFormat format;
-    if (f.bold)
-        format.setFontWeight(QFont::Bold);
-    if (f.italic)
-        format.setFontItalic(true);
-    if (f.underline)
-        format.setFontUnderline(true);
-    if (f.halfPoints > 0)
-        format.setFontPointSize(f.halfPoints / 2.0);
-    if (f.hasColor)
-        format.setForeground(QColor::fromRgb(f.color));
-    return format;
-}
-
-RtfCharFormat FromCharFormat(const QTextCharFormat& format)
-{
-    RtfCharFormat f;
-    f.bold = format.hasProperty(QTextFormat::FontWeight) && format.fontWeight() > QFont::Medium;
-    f.italic = format.fontItalic();
-    f.underline = format.fontUnderline();
-    if (format.hasProperty(QTextFormat::FontPointSize))
-        f.halfPoints = NormalSize(static_cast<int>(format.fontPointSize() * 2 + 0.5));
-    if (format.hasProperty(QTextFormat::ForegroundBrush) && format.foreground().style() != Qt::NoBrush) {
-        f.hasColor = true;
-        f.color = format.foreground().color().rgb();
-    }
-    return f;
-}
-
-// Replaces a document's content, text inserted piece by piece, with no undo
-// history; the modified flag is cleared at the end. Line ends become line
-// separators inside blocks of a few dozen lines.
-class DocumentFiller
-{
-public:
-    explicit DocumentFiller(QTextDocument& document)
-        : m_document(document), m_undo(document.isUndoRedoEnabled())
-    {
-        m_document.setUndoRedoEnabled(false);
-        m_document.clear();
-        m_cursor = QTextCursor(&m_document);
-        m_cursor.beginEditBlock();
-    }
-    ~DocumentFiller()
-    {
-        m_cursor.endEditBlock();
-        m_document.setUndoRedoEnabled(m_undo);
-        m_document.setModified(false);
-    }
-    DocumentFiller(const DocumentFiller&) = delete;
-    DocumentFiller& operator=(const DocumentFiller&) = delete;
-
-    // Inserts `text` ('\n' for line ends), whose line ends it rewrites in place.
-    void Insert(QString& text, const RtfCharFormat& format)
-    {
-        QChar* p = text.data();
-        QChar* const end = p + text.size();
-        for (; p != end; ++p) {
-            if (*p != QChar('\n')) {
-                ++m_chars;
-            } else if (++m_lines >= kLinesPerBlock || m_chars >= kCharsPerBlock) {
-                m_lines = m_chars = 0;
-            } else {
-                *p = QChar(kLineSeparator);
-            }
-        }
-        m_cursor.insertText(text, ToCharFormat(format));
-    }
-
-private:
-    QTextDocument& m_document;
-    QTextCursor m_cursor;
-    bool m_undo;
-    int m_lines = 0;
-    int m_chars = 0;
-};
-
-[[noreturn]] void Raise(const AnsiString& message)
-{
-    throw EMirvaneError(message);
-}
-
-AnsiString FullPath(const QString& path)
-{
-    return QStringToAnsi(QFileInfo(path).absoluteFilePath());
-}
 
 } // namespace
 
@@ -513,24 +338,6 @@ bool IsRtf(std::string_view bytes)
 RtfRuns ReadRtf(std::string_view bytes)
 {
     return RtfReader(bytes).Read();
-}
-
-QString PlainTextFromAnsi(std::string_view ansi)
-{
-    QString text(static_cast<qsizetype>(ansi.size()), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (size_t i = 0; i < ansi.size(); ++i) {
-        const auto c = static_cast<unsigned char>(ansi[i]);
-        if (c == '\r') {
-            if (i + 1 < ansi.size() && ansi[i + 1] == '\n')
-                ++i;
-            *out++ = QChar('\n');
-        } else {
-            *out++ = QChar(AnsiCharToUnicode(c));
-        }
-    }
-    text.truncate(out - text.constData());
-    return text;
 }
 
 RtfRuns ReadPlainText(std::string_view bytes)
@@ -545,104 +352,16 @@ RtfRuns ReadRichOrPlainText(std::string_view bytes)
     return IsRtf(bytes) ? ReadRtf(bytes) : ReadPlainText(bytes);
 }
 
-std::string WriteRtf(const RtfRuns& runs)
-{
-    std::vector<QRgb> colors;
-    size_t textSize = 0;
-    for (const RtfRun& run : runs) {
-        textSize += static_cast<size_t>(run.text.size());
-        if (run.format.hasColor && std::find(colors.begin(), colors.end(), run.format.color) == colors.end())
-            colors.push_back(run.format.color);
-    }
-    std::string out;
-    out.reserve(textSize + textSize / 8 + 512);
-    out +=
-        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fmodern\\fprq1\\fcharset0 Courier New;}}\r\n";
-    if (!colors.empty()) {
-        out += "{\\colortbl ;";
-        for (QRgb c : colors) {
-            AppendControl(out, "red", qRed(c));
-            AppendControl(out, "green", qGreen(c));
-            AppendControl(out, "blue", qBlue(c));
-            out.pop_back();
-            out += ';';
-        }
-        out += "}\r\n";
-    }
-    out += "\\viewkind4\\pard\\plain\\f0\\fs20 ";
-    RtfCharFormat current;
-    for (const RtfRun& run : runs) {
-        AppendFormatChange(out, current, run.format, colors);
-        current = run.format;
-        AppendEscapedText(out, run.text);
-    }
-    out += "\r\n}\r\n";
-    return out;
-}
-
-void FillDocument(QTextDocument& document, RtfRuns&& runs)
-{
-    DocumentFiller filler(document);
-    for (RtfRun& run : runs) {
-        filler.Insert(run.text, run.format);
-        run.text = QString();
-    }
-}
-
-void FillDocumentWithAnsi(QTextDocument& document, std::string_view ansi)
-{
-    constexpr size_t kPiece = size_t(1) << 20;
-    DocumentFiller filler(document);
-    for (size_t begin = 0; begin < ansi.size();) {
-        size_t end = std::min(begin + kPiece, ansi.size());
-        if (end < ansi.size() && ansi[end - 1] == '\r')
-            ++end; // a CR LF pair stays in one piece
-        QString piece = PlainTextFromAnsi(ansi.substr(begin, end - begin));
-        filler.Insert(piece, RtfCharFormat());
-        begin = end;
-    }
-}
-
-RtfRuns RunsFromDocument(const QTextDocument& document)
-{
-    RtfRuns runs;
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block != document.begin()) {
-            if (runs.empty())
-                runs.push_back(RtfRun{});
-            runs.back().text += QChar('\n');
-        }
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            QString text = fragment.text();
-            text.replace(QChar(kLineSeparator), QChar('\n'));
-            text.replace(QChar(QChar::ParagraphSeparator), QChar('\n'));
-            text.remove(QChar(QChar::ObjectReplacementCharacter));
-            AppendRun(runs, std::move(text), FromCharFormat(fragment.charFormat()));
-        }
-    }
-    return runs;
-}
-
 RtfRuns LoadRichTextFile(const QString& path)
 {
     QFile file(path);
     errno = 0;
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
         const int error = QFileInfo(path).isDir() ? EISDIR : (errno ? errno : ENOENT);
-        Raise(CannotOpenFileMessage(FullPath(path), error));
+        throw EMirvaneError(CannotOpenFileMessage(FullPath(path), error));
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        Raise(Ansi("Erreur au chargement du flux"));
+        throw EMirvaneError(Ansi("Erreur au chargement du flux"));
     return ReadRichOrPlainText(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
-}
-
-void SaveRichTextFile(const QString& path, const RtfRuns& runs)
-{
-    if (const auto failure = TryReplaceFile(path, WriteRtf(runs))) {
-        if (failure->creating)
-            Raise(CannotCreateFileMessage(FullPath(path), failure->errorNumber));
-        Raise(Ansi("Erreur à l'enregistrement du flux"));
-    }
 }

@@ -1,21 +1,20 @@
 // Batch mode: arguments, the selection run from the command line, and its
 // output to a file or to standard output; see BatchMode.h.
-#include "app/BatchMode.h"
+#include "app/core/BatchMode.h"
 
-#include "app/FormSelectSQLU.h"
-#include "app/QueryText.h"
-#include "app/ReportRenderer.h"
-#include "app/Rtf.h"
-#include "app/SelectSQL.h"
+#include "app/core/QueryText.h"
+#include "app/core/ReportRenderer.h"
+#include "app/core/RtfWriter.h"
 #include "data/DataSetUtils.h"
 #include "data/TarnClientDataSet.h"
 #include "data/UDBExpressConnection.h"
 #include "settings/MirvaneIniU.h"
 #include "tools/Constantes.h"
 #include "tools/Errors.h"
-#include "tools/FonctionsUtiles.h"
-#include "ui/Application.h"
-#include "ui/Controls.h"
+#include "tools/FilePaths.h"
+#include "tools/FileWrite.h"
+#include "tools/MessageText.h"
+#include "tools/TextLines.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -54,11 +53,6 @@ void PrintMessage(std::ostream& err, const AnsiString& message)
 AnsiString LocalName(const QString& name)
 {
     return QFile::encodeName(name).toStdString();
-}
-
-AnsiString FullPath(const QString& path)
-{
-    return QStringToAnsi(QFileInfo(path).absoluteFilePath());
 }
 
 bool IsStandardOutput(const QString& output)
@@ -235,7 +229,7 @@ QString BatchUsage()
 AnsiString BatchQueryText(const BatchOptions& options)
 {
     const QString text = options.queryFile
-                             ? AnsiToQString(ReadQueryFile(*options.queryFile, TFormSelectSQL::MemoCapacity))
+                             ? AnsiToQString(ReadQueryFile(*options.queryFile, QueryFileCapacity))
                              : options.queryText.value_or(QString());
     return BuildQueryText(TextAreaLines(WithLineBreaks(text)));
 }
@@ -361,11 +355,9 @@ void RunSelection(const BatchOptions& options, BatchProgress& progress,
                   const std::optional<AnsiString>& moduleError)
 {
     const AnsiString iniFolder = LocalName(options.iniFolder);
-    auto settings = std::make_unique<TMirvaneIni>(nullptr, iniFolder);
     // As in the window program, the program-wide settings component is never
-    // destroyed, so that it never writes anything back; `Settings` keeps it
-    // reachable until the process ends.
-    Settings = settings.release();
+    // destroyed, so that it never writes anything back.
+    KeepProgramSettings(std::make_unique<TMirvaneIni>(nullptr, iniFolder));
 
     TDBExpressConnection dataModule(nullptr, iniFolder);
     // The window program shows such an error and goes on with the stored

@@ -1,5 +1,5 @@
 // Rendering of a result set into report lines; see ReportRenderer.h.
-#include "app/ReportRenderer.h"
+#include "app/core/ReportRenderer.h"
 
 #include "data/TarnClientDataSet.h"
 
