@@ -486,7 +486,7 @@ TEST_F(FormRichEditInfo, LongReportPrintsEveryPage)
         bytes += QByteArray::number(i).rightJustified(8, ' ') + "\r\n";
     bytes += "\r\nNombre d'enregistrements : " + QByteArray::number(records);
     const QString path = Path("long.txt");
-    WriteBytes(path, bytes);
+    WriteTestFile(path, bytes);
     TFRichEditInfo form;
     form.LoadFile(path);
     ASSERT_EQ(form.editor->toPlainText().count('\n') + 1, records + 4);
