@@ -7,7 +7,9 @@
 #include "app/core/RtfReader.h"
 #include "app/core/RtfWriter.h"
 #include "ui/ACTIVESKINLib_TLB.h"
+#include "ui/Application.h"
 #include "ui/Controls.h"
+#include "ui/ErrorBox.h"
 #include "ui/InfoFrame.h"
 #include "ui/PlatformDialogs.h"
 #include "ui/SkinUnit.h"
@@ -136,9 +138,14 @@ TFRichEditInfo::TFRichEditInfo(QWidget* parent) : QDialog(parent)
     ButtonSaveToFile->hide();
 
     connect(Button1, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(OpenButton, &QToolButton::clicked, this, &TFRichEditInfo::OpenButtonClick);
-    connect(SaveButton, &QToolButton::clicked, this, &TFRichEditInfo::SaveButtonClick);
-    connect(PrintButton, &QToolButton::clicked, this, &TFRichEditInfo::PrintButtonClick);
+    // As in the main window, an error that ends a handler is shown in the
+    // application's error box right here, and the window stays open.
+    connect(OpenButton, &QToolButton::clicked, this,
+            [this] { RunShowingErrors([this] { OpenButtonClick(); }); });
+    connect(SaveButton, &QToolButton::clicked, this,
+            [this] { RunShowingErrors([this] { SaveButtonClick(); }); });
+    connect(PrintButton, &QToolButton::clicked, this,
+            [this] { RunShowingErrors([this] { PrintButtonClick(); }); });
 }
 
 TFRichEditInfo::~TFRichEditInfo() = default;

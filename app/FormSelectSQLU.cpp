@@ -160,6 +160,6 @@ void TFormSelectSQL::ButtonExportCSvClick()
     // waits: a click now must not replace the result set being written.
     QThread::msleep(10);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    SaveDataSetToFile(*CDS, QFile::encodeName(*fileName).toStdString());
+    SaveDataSetToFile(*CDS, QStringToAnsi(*fileName));
     DisplayMessage(Ansi("Exportation terminée"));
 }

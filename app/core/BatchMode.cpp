@@ -11,6 +11,7 @@
 #include "settings/MirvaneIniU.h"
 #include "tools/Constantes.h"
 #include "tools/Errors.h"
+#include "tools/FileNames.h"
 #include "tools/FilePaths.h"
 #include "tools/FileWrite.h"
 #include "tools/MessageText.h"
@@ -50,9 +51,11 @@ void PrintMessage(std::ostream& err, const AnsiString& message)
     err.flush();
 }
 
-AnsiString LocalName(const QString& name)
+// A name of the command line in the program's 8-bit text (ParseBatchArguments
+// refuses the names it cannot hold).
+AnsiString AnsiName(const QString& name)
 {
-    return QFile::encodeName(name).toStdString();
+    return QStringToAnsi(name);
 }
 
 bool IsStandardOutput(const QString& output)
@@ -155,6 +158,15 @@ BatchArguments ParseBatchArguments(const QStringList& arguments)
             continue;
         }
 
+        // These names are handed on in the program's 8-bit text: a character
+        // it cannot hold would name another file.
+        if ((name == QLatin1String("--ini-folder") || name == QLatin1String("--database") ||
+             name == QLatin1String("--csv")) &&
+            !FitsAnsi(value)) {
+            fail("Caractère hors du jeu de caractères Windows-1252 dans ", name);
+            continue;
+        }
+
         if (name == QLatin1String("--ini-folder")) {
             o.iniFolder = value;
         } else if (name == QLatin1String("--database")) {
@@ -208,7 +220,7 @@ QString BatchUsage()
         "Exécute une requête de sélection sur la base de données de Mirvane.ini et écrit la réponse,\n"
         "comme les boutons « 2/ » de SelectSQL.\n"
         "\n"
-        "  --ini-folder DOSSIER   dossier où Mirvane.ini est cherché en premier\n"
+        "  --ini-folder DOSSIER   dossier du Mirvane.ini à utiliser (absent : échec)\n"
         "  --database CONNEXION   autre fichier de base sur le serveur configuré (comme « Changer »)\n"
         "  --query-file FICHIER   fichier texte de la requête\n"
         "  --query TEXTE          la requête elle-même\n"
@@ -254,13 +266,6 @@ void WriteBatchOutput(const QString& output, std::string_view bytes)
             throw WriteError();
         return;
     }
-    // As for the CSV file: a folder, or an existing file that may not be
-    // written, is refused before anything is made.
-    const QFileInfo info(output);
-    if (info.isDir())
-        throw EMirvaneError(CannotCreateFileMessage(FullPath(output), EISDIR));
-    if (info.exists() && access(QFile::encodeName(output).constData(), W_OK) != 0)
-        throw EMirvaneError(CannotCreateFileMessage(FullPath(output), errno));
     if (const auto failure = TryReplaceFile(output, bytes)) {
         if (failure->creating)
             throw EMirvaneError(CannotCreateFileMessage(FullPath(output), failure->errorNumber));
@@ -327,7 +332,7 @@ void WriteAnswer(TTarnClientDataSet& dataSet, const BatchOptions& options, Batch
             WriteDataSetCsv(
                 dataSet, [&out](std::string_view bytes) { return out.Write(bytes); }, csv);
         } else {
-            SaveDataSetToFile(dataSet, LocalName(options.output), csv);
+            SaveDataSetToFile(dataSet, AnsiName(options.output), csv);
         }
         break;
     }
@@ -354,7 +359,14 @@ void WriteAnswer(TTarnClientDataSet& dataSet, const BatchOptions& options, Batch
 void RunSelection(const BatchOptions& options, BatchProgress& progress,
                   const std::optional<AnsiString>& moduleError)
 {
-    const AnsiString iniFolder = LocalName(options.iniFolder);
+    const AnsiString iniFolder = AnsiName(options.iniFolder);
+    // A folder given is the one the run uses: another Mirvane.ini found further
+    // on would query another database.
+    if (!iniFolder.empty()) {
+        const AnsiString iniFile = JoinPathName(iniFolder, SettingsFileName());
+        if (!QFileInfo(AnsiToQString(iniFile)).isFile())
+            throw EMirvaneError("le fichier " + iniFile + " n'existe pas");
+    }
     // As in the window program, the program-wide settings component is never
     // destroyed, so that it never writes anything back.
     KeepProgramSettings(std::make_unique<TMirvaneIni>(nullptr, iniFolder));
@@ -369,7 +381,7 @@ void RunSelection(const BatchOptions& options, BatchProgress& progress,
     const AtScopeEnd resetSlot([] { CurrentConnection = nullptr; });
     if (options.database)
         dataModule.Database->Params().SetValue("Database",
-                                               Settings->DatabaseForFile(LocalName(*options.database)));
+                                               Settings->DatabaseForFile(AnsiName(*options.database)));
 
     const AnsiString query = BatchQueryText(options);
     TTarnClientDataSet dataSet(nullptr, GetCurrentConnection());

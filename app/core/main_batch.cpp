@@ -1,5 +1,6 @@
 // selectsql-batch: one selection run from the command line (see BatchMode.h).
 #include "app/core/BatchMode.h"
+#include "tools/FileWrite.h"
 
 #include <QCoreApplication>
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char** argv)
 {
+    IgnoreFileSizeSignal();
     QCoreApplication application(argc, argv);
     return BatchMain(QCoreApplication::arguments().mid(1), std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
 }
