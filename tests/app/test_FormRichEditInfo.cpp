@@ -583,38 +583,39 @@ TEST(ReportPrinter, WidestLineFitsBySmallerPrintThenLandscapeThenContinuedLines)
         EXPECT_EQ(fit.orientation, c.fit.orientation);
         EXPECT_EQ(fit.wraps, c.fit.wraps);
     }
+}
 
-    TEST_F(FormRichEditInfo, ToolbarErrorsShowTheErrorBoxAndTheWindowStaysOpen)
-    {
-        // The operator's clicks on the window shown modally: a save into a missing
-        // folder, then an open of a missing file.
-        auto form = NewReport();
-        const QString missing = Path("absent/rapport.rtf");
-        m_dialogs.saveAnswers = {missing};
-        m_dialogs.openAnswers = {missing};
-        QStringList boxes;
-        bool stillOpen = true;
-        ModalGuard guard;
-        WhenModal([&](QWidget* modal) {
-            ASSERT_EQ(modal, form.get());
-            for (QToolButton* button : {form->SaveButton, form->OpenButton}) {
-                WhenModal([&boxes](QWidget* box) {
-                    if (auto* message = qobject_cast<QMessageBox*>(box)) {
-                        boxes.push_back(message->text());
-                        message->accept();
-                    }
-                });
-                button->click();
-                stillOpen = stillOpen && form->isVisible();
-            }
-            form->close();
-        });
-        form->exec();
-        EXPECT_TRUE(stillOpen);
-        ASSERT_EQ(boxes.size(), 2);
-        EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Impossible de créer le fichier \"") + missing))
-            << boxes[0].toStdString();
-        EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("Impossible d'ouvrir le fichier \"") + missing))
-            << boxes[1].toStdString();
-        EXPECT_EQ(form->editor->toPlainText(), kReport);
-    }
+TEST_F(FormRichEditInfo, ToolbarErrorsShowTheErrorBoxAndTheWindowStaysOpen)
+{
+    // The operator's clicks on the window shown modally: a save into a missing
+    // folder, then an open of a missing file.
+    auto form = NewReport();
+    const QString missing = Path("absent/rapport.rtf");
+    m_dialogs.saveAnswers = {missing};
+    m_dialogs.openAnswers = {missing};
+    QStringList boxes;
+    bool stillOpen = true;
+    ModalGuard guard;
+    WhenModal([&](QWidget* modal) {
+        ASSERT_EQ(modal, form.get());
+        for (QToolButton* button : {form->SaveButton, form->OpenButton}) {
+            WhenModal([&boxes](QWidget* box) {
+                if (auto* message = qobject_cast<QMessageBox*>(box)) {
+                    boxes.push_back(message->text());
+                    message->accept();
+                }
+            });
+            button->click();
+            stillOpen = stillOpen && form->isVisible();
+        }
+        form->close();
+    });
+    form->exec();
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Impossible de créer le fichier \"") + missing))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("Impossible d'ouvrir le fichier \"") + missing))
+        << boxes[1].toStdString();
+    EXPECT_EQ(form->editor->toPlainText(), kReport);
+}

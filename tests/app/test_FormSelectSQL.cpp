@@ -405,54 +405,54 @@ TEST_F(FormSelectSQLTest, ACharacterOutsideTheCodePageIsRefusedAndNothingChanges
                                            "absent de la page de code Windows-1252."));
     EXPECT_FALSE(previous.isNull()) << "the previous result set stays";
     EXPECT_TRUE(previous->Active());
+}
 
-    TEST_F(FormSelectSQLTest, ChangerOpensADatabaseInAnAccentedFolder)
-    {
-        auto other =
-            FirebirdTestDb::Embedded("CREATE TABLE AUTRE (X INTEGER); INSERT INTO AUTRE VALUES (7);");
-        const QString folder = Path(QStringLiteral("bases été"));
-        ASSERT_TRUE(QDir().mkpath(folder));
-        const QString picked = folder + QStringLiteral("/élèves.gdb");
-        ASSERT_TRUE(QFile::copy(QString::fromStdString(other->FilePath()), picked));
-        m_dialogs.openAnswers.push_back(picked);
-        ClickAsOperator(Form().Buttonbase);
-        EXPECT_TRUE(Database().Connected());
-        EXPECT_EQ(Database().Params().Value("Database"), QStringToAnsi(picked));
-        EXPECT_EQ(Form().LabelBase->text(), picked);
-        Form().Memo1->setPlainText(QStringLiteral("select X from AUTRE"));
-        auto report = ReadReport();
-        ClickAsOperator(Form().ButtonSelect);
-        EXPECT_TRUE(report->contains(QStringLiteral("7"))) << report->toStdString();
-    }
+TEST_F(FormSelectSQLTest, ChangerOpensADatabaseInAnAccentedFolder)
+{
+    auto other = FirebirdTestDb::Embedded("CREATE TABLE AUTRE (X INTEGER); INSERT INTO AUTRE VALUES (7);");
+    const QString folder = Path(QStringLiteral("bases été"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString picked = folder + QStringLiteral("/élèves.gdb");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(other->FilePath()), picked));
+    m_dialogs.openAnswers.push_back(picked);
+    ClickAsOperator(Form().Buttonbase);
+    EXPECT_TRUE(Database().Connected());
+    EXPECT_EQ(Database().Params().Value("Database"), QStringToAnsi(picked));
+    EXPECT_EQ(Form().LabelBase->text(), picked);
+    Form().Memo1->setPlainText(QStringLiteral("select X from AUTRE"));
+    auto report = ReadReport();
+    ClickAsOperator(Form().ButtonSelect);
+    EXPECT_TRUE(report->contains(QStringLiteral("7"))) << report->toStdString();
+}
 
-    TEST_F(FormSelectSQLTest, NulInTheQueryIsRefusedWithAFrenchMessage)
-    {
-        Form().Memo1->setPlainText(QStringLiteral("select NOM from ELEVE") + QChar(0) +
-                                   QStringLiteral(" where 1 = 0"));
-        auto box = ExpectErrorBox();
-        ClickAsOperator(Form().ButtonSelect);
-        ASSERT_TRUE(box->shown);
-        EXPECT_EQ(box->text,
-                  QStringLiteral(
-                      "La requête contient un caractère nul (code 0) : elle n'est pas envoyée au serveur."));
-        EXPECT_FALSE(Form().CDS->Active());
-    }
+TEST_F(FormSelectSQLTest, NulInTheQueryIsRefusedWithAFrenchMessage)
+{
+    Form().Memo1->setPlainText(QStringLiteral("select NOM from ELEVE") + QChar(0) +
+                               QStringLiteral(" where 1 = 0"));
+    auto box = ExpectErrorBox();
+    ClickAsOperator(Form().ButtonSelect);
+    ASSERT_TRUE(box->shown);
+    EXPECT_EQ(
+        box->text,
+        QStringLiteral("La requête contient un caractère nul (code 0) : elle n'est pas envoyée au serveur."));
+    EXPECT_FALSE(Form().CDS->Active());
+}
 
-    TEST_F(FormSelectSQLTest, CsvExportNamesAnAccentedFileAndSaysWhichFolderIsMissing)
-    {
-        Form().Memo1->setPlainText(QStringLiteral("select ID, NOM from ELEVE order by ID"));
-        const QString target = Path(QStringLiteral("réponse été.csv"));
-        m_dialogs.saveAnswers.push_back(target);
-        MessageRecorder messages;
-        ClickAsOperator(Form().ButtonExportCSv);
-        EXPECT_EQ(ReadTestFile(target), "ID;NOM\r\n1;Dupont\r\n2;L\xe9vy\r\n");
+TEST_F(FormSelectSQLTest, CsvExportNamesAnAccentedFileAndSaysWhichFolderIsMissing)
+{
+    Form().Memo1->setPlainText(QStringLiteral("select ID, NOM from ELEVE order by ID"));
+    const QString target = Path(QStringLiteral("réponse été.csv"));
+    m_dialogs.saveAnswers.push_back(target);
+    MessageRecorder messages;
+    ClickAsOperator(Form().ButtonExportCSv);
+    EXPECT_EQ(ReadTestFile(target), "ID;NOM\r\n1;Dupont\r\n2;L\xe9vy\r\n");
 
-        const QString missing = Path(QStringLiteral("absent-é/x.csv"));
-        m_dialogs.saveAnswers.push_back(missing);
-        auto box = ExpectErrorBox();
-        ClickAsOperator(Form().ButtonExportCSv);
-        ASSERT_TRUE(box->shown);
-        EXPECT_TRUE(box->text.startsWith(QStringLiteral("Impossible de créer le fichier \"") + missing +
-                                         QStringLiteral("\". ")))
-            << box->text.toStdString();
-    }
+    const QString missing = Path(QStringLiteral("absent-é/x.csv"));
+    m_dialogs.saveAnswers.push_back(missing);
+    auto box = ExpectErrorBox();
+    ClickAsOperator(Form().ButtonExportCSv);
+    ASSERT_TRUE(box->shown);
+    EXPECT_TRUE(box->text.startsWith(QStringLiteral("Impossible de créer le fichier \"") + missing +
+                                     QStringLiteral("\". ")))
+        << box->text.toStdString();
+}
