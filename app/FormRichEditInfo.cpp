@@ -1,6 +1,7 @@
 // The result report window; see FormRichEditInfo.h.
 #include "app/FormRichEditInfo.h"
 
+#include "app/ReportPrinter.h"
 #include "app/RtfDocument.h"
 #include "app/core/ReportRenderer.h"
 #include "app/core/RtfReader.h"
@@ -19,12 +20,18 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <QtMath>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -60,21 +67,10 @@ QToolButton* MakeToolButton(QToolBar* bar, const char* name, const QIcon& icon, 
     button->setAutoRaise(true);
     button->setProperty("Hint", hint);
     button->setToolTip(ShortHint(hint));
+    button->setAccessibleName(ShortHint(hint));
     button->setStatusTip(hint.section(QLatin1Char('|'), -1));
     bar->addWidget(button);
     return button;
-}
-
-// The document printed page after page over the printer's whole printable
-// area: a copy laid out at the printer's resolution with pages of that size.
-void PrintDocument(const QTextDocument& document, QPrinter& printer)
-{
-    std::unique_ptr<QTextDocument> copy(document.clone());
-    copy->setDefaultFont(document.defaultFont());
-    copy->documentLayout()->setPaintDevice(&printer);
-    copy->setDocumentMargin(0);
-    copy->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
-    copy->print(&printer);
 }
 
 } // namespace
@@ -119,6 +115,8 @@ TFRichEditInfo::TFRichEditInfo(QWidget* parent) : QDialog(parent)
     ToolButton20->setFrameStyle(QFrame::VLine | QFrame::Sunken);
     ToolButton20->setFixedWidth(9);
     ToolBar->addWidget(ToolButton20);
+    // Never narrower than its buttons: none of them goes to an overflow menu.
+    ToolBar->setMinimumWidth(ToolBar->sizeHint().width());
     groupLayout->addWidget(ToolBar);
 
     editor = new QPlainTextEdit(GroupBox1);
@@ -166,9 +164,40 @@ void TFRichEditInfo::SetMessage(const AnsiString& message)
 void TFRichEditInfo::RenderDataSet(TTarnClientDataSet& dataSet)
 {
     ReportText report = ::RenderDataSet(dataSet);
-    resize(ReportWindowWidth(editor->font().pointSize(), report.lineWidth), height());
     FillDocumentWithAnsi(*editor->document(), report.text);
     editor->moveCursor(QTextCursor::Start);
+    FitWidth(ReportWindowWidth(editor->font().pointSize(), report.lineWidth));
+}
+
+int TFRichEditInfo::MinimumReportWidth() const
+{
+    // The editor's last line (a report's record count) whole beside a
+    // vertical scroll bar.
+    QString lastLine = editor->document()->lastBlock().text();
+    lastLine = lastLine.mid(lastLine.lastIndexOf(QChar::LineSeparator) + 1);
+    const int countLine = editor->fontMetrics().horizontalAdvance(lastLine) +
+                          2 * qCeil(editor->document()->documentMargin()) + 2 * editor->frameWidth() +
+                          editor->verticalScrollBar()->sizeHint().width() + editor->cursorWidth() + 1;
+    // The tool bar keeps its full width (see the constructor); around both,
+    // the group box's frame and margins.
+    const QMargins frame =
+        GroupBox1->contentsMargins() + GroupBox1->layout()->contentsMargins() + layout()->contentsMargins();
+    return std::max(countLine, ToolBar->minimumWidth()) + frame.left() + frame.right();
+}
+
+void TFRichEditInfo::FitWidth(int reportWidth)
+{
+    int width = std::max(reportWidth, MinimumReportWidth());
+    int height = this->height();
+    if (const QScreen* screen = this->screen()) {
+        // The window's frame, as far as the platform tells it before showing.
+        winId();
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        const QRect available = screen->availableGeometry() - frame;
+        width = std::min(width, available.width());
+        height = std::min(height, available.height());
+    }
+    resize(width, height);
 }
 
 void TFRichEditInfo::LoadFile(const QString& path)
@@ -229,7 +258,7 @@ void TFRichEditInfo::PrintButtonClick()
     printer.setDocName(m_fileName);
     if (!Dialogs().Print(this, printer))
         return;
-    PrintDocument(*editor->document(), printer);
+    PrintTextDocument(*editor->document(), printer);
 }
 
 void TFRichEditInfo::showEvent(QShowEvent* event)

@@ -433,6 +433,13 @@ TEST_F(BatchModeTest, EveryFailureEndsWithStatusOneItsMessageAndNoFile)
           target},
          QStringLiteral("Dynamic SQL Error"),
          QStringLiteral("TABLE_ABSENTE")},
+        {"character outside the code page",
+         {QStringLiteral("--query"), QString::fromUtf8("select '\u4e2d' from RDB$DATABASE"),
+          QStringLiteral("--csv"), target},
+         QString::fromUtf8(
+             "La requête contient le caractère U+4E2D (ligne 1, colonne 9), absent de la page de "
+             "code Windows-1252"),
+         {}},
         {"query file missing",
          {QStringLiteral("--query-file"), Out(QStringLiteral("absente.sql")), QStringLiteral("--csv"),
           target},
