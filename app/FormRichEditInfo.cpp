@@ -1,12 +1,15 @@
 // The result report window; see FormRichEditInfo.h.
 #include "app/FormRichEditInfo.h"
 
+#include "app/ReportPrinter.h"
 #include "app/RtfDocument.h"
 #include "app/core/ReportRenderer.h"
 #include "app/core/RtfReader.h"
 #include "app/core/RtfWriter.h"
 #include "ui/ACTIVESKINLib_TLB.h"
+#include "ui/Application.h"
 #include "ui/Controls.h"
+#include "ui/ErrorBox.h"
 #include "ui/InfoFrame.h"
 #include "ui/PlatformDialogs.h"
 #include "ui/SkinUnit.h"
@@ -17,12 +20,18 @@
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <QtMath>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -58,21 +67,10 @@ QToolButton* MakeToolButton(QToolBar* bar, const char* name, const QIcon& icon, 
     button->setAutoRaise(true);
     button->setProperty("Hint", hint);
     button->setToolTip(ShortHint(hint));
+    button->setAccessibleName(ShortHint(hint));
     button->setStatusTip(hint.section(QLatin1Char('|'), -1));
     bar->addWidget(button);
     return button;
-}
-
-// The document printed page after page over the printer's whole printable
-// area: a copy laid out at the printer's resolution with pages of that size.
-void PrintDocument(const QTextDocument& document, QPrinter& printer)
-{
-    std::unique_ptr<QTextDocument> copy(document.clone());
-    copy->setDefaultFont(document.defaultFont());
-    copy->documentLayout()->setPaintDevice(&printer);
-    copy->setDocumentMargin(0);
-    copy->setPageSize(printer.pageRect(QPrinter::DevicePixel).size());
-    copy->print(&printer);
 }
 
 } // namespace
@@ -117,6 +115,8 @@ TFRichEditInfo::TFRichEditInfo(QWidget* parent) : QDialog(parent)
     ToolButton20->setFrameStyle(QFrame::VLine | QFrame::Sunken);
     ToolButton20->setFixedWidth(9);
     ToolBar->addWidget(ToolButton20);
+    // Never narrower than its buttons: none of them goes to an overflow menu.
+    ToolBar->setMinimumWidth(ToolBar->sizeHint().width());
     groupLayout->addWidget(ToolBar);
 
     editor = new QPlainTextEdit(GroupBox1);
@@ -138,9 +138,14 @@ TFRichEditInfo::TFRichEditInfo(QWidget* parent) : QDialog(parent)
     ButtonSaveToFile->hide();
 
     connect(Button1, &QPushButton::clicked, this, [this] { done(mrOk); });
-    connect(OpenButton, &QToolButton::clicked, this, &TFRichEditInfo::OpenButtonClick);
-    connect(SaveButton, &QToolButton::clicked, this, &TFRichEditInfo::SaveButtonClick);
-    connect(PrintButton, &QToolButton::clicked, this, &TFRichEditInfo::PrintButtonClick);
+    // As in the main window, an error that ends a handler is shown in the
+    // application's error box right here, and the window stays open.
+    connect(OpenButton, &QToolButton::clicked, this,
+            [this] { RunShowingErrors([this] { OpenButtonClick(); }); });
+    connect(SaveButton, &QToolButton::clicked, this,
+            [this] { RunShowingErrors([this] { SaveButtonClick(); }); });
+    connect(PrintButton, &QToolButton::clicked, this,
+            [this] { RunShowingErrors([this] { PrintButtonClick(); }); });
 }
 
 TFRichEditInfo::~TFRichEditInfo() = default;
@@ -170,12 +175,43 @@ void TFRichEditInfo::RenderDataSet(TTarnClientDataSet& dataSet)
 
 bool TFRichEditInfo::ShowReport(const ReportText& report, const TStepRunner& steps)
 {
-    resize(ReportWindowWidth(editor->font().pointSize(), report.lineWidth), height());
     TAnsiDocumentFill fill(*editor->document(), report.text);
     if (!steps([&fill] { return fill.Step(); }))
         return false;
     editor->moveCursor(QTextCursor::Start);
+    // After the fill: the narrowest width depends on the editor's last line.
+    FitWidth(ReportWindowWidth(editor->font().pointSize(), report.lineWidth));
     return true;
+}
+int TFRichEditInfo::MinimumReportWidth() const
+{
+    // The editor's last line (a report's record count) whole beside a
+    // vertical scroll bar.
+    QString lastLine = editor->document()->lastBlock().text();
+    lastLine = lastLine.mid(lastLine.lastIndexOf(QChar::LineSeparator) + 1);
+    const int countLine = editor->fontMetrics().horizontalAdvance(lastLine) +
+                          2 * qCeil(editor->document()->documentMargin()) + 2 * editor->frameWidth() +
+                          editor->verticalScrollBar()->sizeHint().width() + editor->cursorWidth() + 1;
+    // The tool bar keeps its full width (see the constructor); around both,
+    // the group box's frame and margins.
+    const QMargins frame =
+        GroupBox1->contentsMargins() + GroupBox1->layout()->contentsMargins() + layout()->contentsMargins();
+    return std::max(countLine, ToolBar->minimumWidth()) + frame.left() + frame.right();
+}
+
+void TFRichEditInfo::FitWidth(int reportWidth)
+{
+    int width = std::max(reportWidth, MinimumReportWidth());
+    int height = this->height();
+    if (const QScreen* screen = this->screen()) {
+        // The window's frame, as far as the platform tells it before showing.
+        winId();
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        const QRect available = screen->availableGeometry() - frame;
+        width = std::min(width, available.width());
+        height = std::min(height, available.height());
+    }
+    resize(width, height);
 }
 
 void TFRichEditInfo::LoadFile(const QString& path)
@@ -236,7 +272,7 @@ void TFRichEditInfo::PrintButtonClick()
     printer.setDocName(m_fileName);
     if (!Dialogs().Print(this, printer))
         return;
-    PrintDocument(*editor->document(), printer);
+    PrintTextDocument(*editor->document(), printer);
 }
 
 void TFRichEditInfo::showEvent(QShowEvent* event)

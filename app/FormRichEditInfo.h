@@ -58,12 +58,16 @@ public:
     // when the message is empty.
     void SetMessage(const AnsiString& message);
     // Replaces the editor's content with the report of the result set and
-    // sizes the window to the report lines.
+    // sizes the window to the report lines, within the screen's available area
+    // and never narrower than MinimumReportWidth.
     void RenderDataSet(TTarnClientDataSet& dataSet);
     // The same for a report rendered beforehand, the editor filled a piece at
     // a time through `steps`; false when that was cancelled (the editor then
     // holds part of the report).
     bool ShowReport(const ReportText& report, const TStepRunner& steps = RunAllSteps);
+    // The narrowest window that shows the whole tool bar and the editor's last
+    // line (the record count of a report) beside a vertical scroll bar.
+    int MinimumReportWidth() const;
     // Replaces the editor's content with the file (rich text when it is RTF,
     // plain text otherwise), which becomes the current file.
     void LoadFile(const QString& path);
@@ -83,6 +87,9 @@ protected:
 
 private:
     bool HasFileName() const;
+    // Resizes to `reportWidth`, raised to MinimumReportWidth and held within
+    // the screen's available area.
+    void FitWidth(int reportWidth);
     void SaveToFile(const QString& path);
 
     QString m_fileName;

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QThread>
 
 #include <algorithm>
@@ -98,6 +99,13 @@ TFormSelectSQL::TFormSelectSQL(TSQLConnection* database, const TMirvaneIni* sett
     Buttonbase = MakeButton(this, "Buttonbase", QStringLiteral("Changer"), {120, 12, 75, 18});
     OpenDialogBase.filter = QStringLiteral("*.gdb|*.gdb");
 
+    // Tab leaves the query area like any other control; Ctrl+Return and F9
+    // run "2/ Afficher la sélection".
+    Memo1->setTabChangesFocus(true);
+    for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_Return),
+                                     QKeySequence(Qt::CTRL | Qt::Key_Enter), QKeySequence(Qt::Key_F9)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, ButtonSelect, &QPushButton::click);
+
     setTabOrder(Memo1, ButtonSelect);
     setTabOrder(ButtonSelect, ButtonLoadFile);
     setTabOrder(ButtonLoadFile, ButtonExportCSv);
@@ -172,9 +180,10 @@ void TFormSelectSQL::ButtonSelectClick(QObject* sender)
 {
     if (m_progress)
         return; // one run at a time
+    // A query the 8-bit statement cannot hold is refused before anything changes.
+    const AnsiString sql = BuildQueryText(TextAreaLines(Memo1->toPlainText()));
     CDS.reset();
     CDS = std::make_unique<TTarnClientDataSet>(nullptr, GetCurrentConnection());
-    const AnsiString sql = BuildQueryText(TextAreaLines(Memo1->toPlainText()));
     const bool report = Tag(sender) == 0;
 
     // The query is opened, and the report rendered, on a thread of their own;
@@ -222,10 +231,13 @@ void TFormSelectSQL::ButtonExportCSvClick()
     saveDialog.title = QStringLiteral("Créer un fichier au format *.csv");
     saveDialog.filter = QStringLiteral("Fichier csv|*.csv");
     saveDialog.defaultExt = QStringLiteral("*.csv");
-    saveDialog.initialName = AnsiToQString("export-" + DateTimeStamp());
-    const std::optional<QString> fileName = Dialogs().SaveFile(this, saveDialog);
+    saveDialog.initialName = AnsiToQString("export-" + DateTimeStamp()) + QStringLiteral(".csv");
+    std::optional<QString> fileName = Dialogs().SaveFile(this, saveDialog);
     if (!fileName)
         return;
+    // The proposed name holds dots of its own: whatever follows the last one
+    // is no extension, and a name without ".csv" gets it.
+    fileName = WithDefaultExtension(*fileName, saveDialog.defaultExt);
     // Lets the closed dialog leave the screen before the work starts. Input
     // waits: a click now must not replace the result set being written.
     QThread::msleep(10);
@@ -237,7 +249,7 @@ void TFormSelectSQL::ButtonExportCSvClick()
         // leaves no file and the target as it was.
         RunScope run(*this);
         TTarnClientDataSet& dataSet = *CDS;
-        const std::string target = QFile::encodeName(*fileName).toStdString();
+        const AnsiString target = QStringToAnsi(*fileName);
         const bool written = run.Progress().Run(
             [&](TBackgroundWork& work) {
                 CsvOptions options;

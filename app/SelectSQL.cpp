@@ -6,14 +6,21 @@
 #include "settings/MirvaneIniU.h"
 #include "tools/Constantes.h"
 #include "tools/Errors.h"
+#include "tools/FileWrite.h"
 #include "tools/TarnTools.h"
 #include "ui/Application.h"
+
+#include <csignal>
 
 TDBExpressConnection* DBExpressConnection = nullptr;
 TFormSelectSQL* FormSelectSQL = nullptr;
 
 void InitializeUnits()
 {
+    IgnoreFileSizeSignal();
+    // A pipe whose reader has gone fails the write with a message instead of
+    // ending the program.
+    std::signal(SIGPIPE, SIG_IGN);
     RegisterTarnToolsClasses();
     InstallMessageDialog();
     SetDataModuleErrorHandler([](const std::exception& error) { ShowException(error); });

@@ -1,14 +1,13 @@
 // Result set to CSV lines and files; see DataSetUtils.h.
 #include "data/DataSetUtils.h"
 
-#include <QFileInfo>
+#include "tools/FileNames.h"
+#include "tools/FilePaths.h"
+#include "tools/FileWrite.h"
+
 #include <QString>
 
-#include <cerrno>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -169,68 +168,6 @@ std::unique_ptr<std::vector<AnsiString>> DataSetToStrings(TTarnClientDataSet& da
 
 namespace {
 
-// A temporary file beside the target, removed unless it was committed.
-class TemporaryBeside
-{
-public:
-    explicit TemporaryBeside(const std::string& target) : m_target(target)
-    {
-        m_path = target + ".XXXXXX";
-        m_fd = mkostemp(m_path.data(), O_CLOEXEC);
-    }
-    ~TemporaryBeside()
-    {
-        if (m_fd >= 0)
-            close(m_fd);
-        if (!m_committed)
-            unlink(m_path.c_str());
-    }
-    TemporaryBeside(const TemporaryBeside&) = delete;
-    TemporaryBeside& operator=(const TemporaryBeside&) = delete;
-
-    bool Valid() const { return m_fd >= 0; }
-    bool Write(const char* data, size_t size)
-    {
-        while (size > 0) {
-            const ssize_t n = write(m_fd, data, size);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                return false;
-            data += n;
-            size -= static_cast<size_t>(n);
-        }
-        return true;
-    }
-    // Gives the file the target's permissions (or the usual ones for a new
-    // file), closes it and renames it over the target; errno tells a failure.
-    bool Commit(mode_t mode)
-    {
-        if (fchmod(m_fd, mode) != 0 || close(m_fd) != 0) {
-            m_fd = -1;
-            return false;
-        }
-        m_fd = -1;
-        if (rename(m_path.c_str(), m_target.c_str()) != 0)
-            return false;
-        m_committed = true;
-        return true;
-    }
-
-private:
-    std::string m_target;
-    std::string m_path;
-    int m_fd = -1;
-    bool m_committed = false;
-};
-
-mode_t NewFileMode()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 EMirvaneError ReadError(const std::exception& e)
 {
     return EMirvaneError(Ansi("Erreur à la lecture des données : ") + ExceptionMessage(e));
@@ -285,11 +222,7 @@ void StreamQueryCsv(TTarnClientDataSet& dataSet, const AnsiString& sql,
 
 void SaveDataSetToFile(TTarnClientDataSet& dataSet, const AnsiString& fileName, const CsvOptions& options)
 {
-    const AnsiString fullPath =
-        QFileInfo(QString::fromLocal8Bit(fileName.data(), static_cast<qsizetype>(fileName.size())))
-            .absoluteFilePath()
-            .toLocal8Bit()
-            .toStdString();
+    const AnsiString fullPath = FullPath(AnsiToQString(fileName));
     // The result set is opened before anything is created, so that a query
     // that fails leaves no file behind.
     try {
@@ -299,24 +232,12 @@ void SaveDataSetToFile(TTarnClientDataSet& dataSet, const AnsiString& fileName, 
         throw ReadError(e);
     }
 
-    mode_t mode = NewFileMode();
-    struct stat existing
-    {
-    };
-    if (stat(fullPath.c_str(), &existing) == 0) {
-        if (S_ISDIR(existing.st_mode))
-            throw EMirvaneError(CannotCreateFileMessage(fullPath, EISDIR));
-        if (access(fullPath.c_str(), W_OK) != 0)
-            throw EMirvaneError(CannotCreateFileMessage(fullPath, errno));
-        mode = existing.st_mode & 07777;
-    }
-    TemporaryBeside file(fullPath);
-    if (!file.Valid())
-        throw EMirvaneError(CannotCreateFileMessage(fullPath, errno));
-
+    FileWriter file(SystemFileName(fullPath));
+    if (const auto failure = file.Open())
+        throw EMirvaneError(CannotCreateFileMessage(fullPath, failure->errorNumber));
     WriteDataSetCsv(
-        dataSet, [&](std::string_view bytes) { return file.Write(bytes.data(), bytes.size()); }, options);
-    if (!file.Commit(mode))
-        throw errno == ENOSPC || errno == EIO ? WriteError()
-                                              : EMirvaneError(CannotCreateFileMessage(fullPath, errno));
+        dataSet, [&](std::string_view bytes) { return file.Write(bytes); }, options);
+    if (const auto failure = file.Commit())
+        throw failure->creating ? EMirvaneError(CannotCreateFileMessage(fullPath, failure->errorNumber))
+                                : WriteError();
 }

@@ -2,9 +2,12 @@
 #include "data/FbDriver.h"
 
 #include "data/FbClientApi.h"
+#include "tools/FileNames.h"
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -20,11 +23,18 @@ class ParameterBlock
 {
 public:
     explicit ParameterBlock(char version) { m_bytes.push_back(version); }
-    void Tag(char tag) { m_bytes.push_back(tag); }
-    void Text(char tag, const AnsiString& value)
+    // A parameter without a value.
+    void Flag(char tag)
+    {
+        m_bytes.push_back(tag);
+        m_bytes.push_back(0);
+    }
+    // The message of a value too long names the parameter, never shows the
+    // value: it may be a password.
+    void Text(char tag, const char* name, const std::string& value)
     {
         if (value.size() > 255)
-            throw EDatabaseError(Ansi("Paramètre de connexion trop long : ") + value.substr(0, 32) + "...");
+            throw EDatabaseError(Ansi("Paramètre de connexion trop long : ") + name);
         m_bytes.push_back(tag);
         m_bytes.push_back(static_cast<char>(value.size()));
         m_bytes += value;
@@ -111,6 +121,9 @@ const FbClientLibrary& FbClientLibrary::Load(const std::string& fileName)
     if (found != loaded.end())
         return *found->second;
 
+    // The engine turns the UTF-8 names it is given into the process's
+    // character set before it opens a file: that must be UTF-8 too.
+    UseUtf8SystemNames();
     // The library stays loaded for the whole run: the client library keeps
     // threads and handlers of its own that do not survive being unloaded.
     void* library = fileName.empty() ? nullptr : dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -148,6 +161,15 @@ AnsiString FbClientLibrary::StatusText(const ISC_STATUS* status) const
             text += '\n';
         text += line;
     }
+    // File names come back in the engine's messages as it was given them, in
+    // UTF-8: the operator reads them in the program's text. Other texts of a
+    // message (values of the database) stay the 8-bit bytes they are.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
+    if (!ascii) {
+        const QString decoded = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+        if (decoded.toUtf8().toStdString() == text)
+            return AnsiFileName(text);
+    }
     return text;
 }
 
@@ -173,19 +195,25 @@ void FbClientLibrary::Check(const ISC_STATUS* status) const
 FbDatabase::FbDatabase(const FbConnectOptions& options)
     : m_api(&FbClientLibrary::Load(options.libraryName)), m_options(options)
 {
+    // The database's file name goes to the engine as the file system holds it
+    // (UTF-8), and the client library is told so; with that flag it takes the
+    // other names of the block as UTF-8 too.
     ParameterBlock dpb(isc_dpb_version1);
+    dpb.Flag(isc_dpb_utf8_filename);
     if (!options.user.empty())
-        dpb.Text(isc_dpb_user_name, options.user);
+        dpb.Text(isc_dpb_user_name, "User_Name", AnsiToUtf8(options.user));
     if (!options.password.empty())
-        dpb.Text(isc_dpb_password, options.password);
+        dpb.Text(isc_dpb_password, "Password", AnsiToUtf8(options.password));
     if (!options.role.empty())
-        dpb.Text(isc_dpb_sql_role_name, options.role);
+        dpb.Text(isc_dpb_sql_role_name, "RoleName", AnsiToUtf8(options.role));
     if (!options.charSet.empty())
-        dpb.Text(isc_dpb_lc_ctype, options.charSet);
+        dpb.Text(isc_dpb_lc_ctype, "ServerCharSet", options.charSet);
     dpb.Int(isc_dpb_sql_dialect, options.dialect);
 
+    const std::string database = SystemFileName(options.database);
     ISC_STATUS_ARRAY status{};
-    m_api->attach_database(status, 0, options.database.c_str(), &m_handle, dpb.Size(), dpb.Data());
+    m_api->attach_database(status, static_cast<short>(std::min<size_t>(database.size(), SHRT_MAX)),
+                           database.c_str(), &m_handle, dpb.Size(), dpb.Data());
     m_api->Check(status);
     m_cancelHandle.store(m_handle);
 }
@@ -289,6 +317,12 @@ FbStatement::~FbStatement()
 
 void FbStatement::Prepare(const AnsiString& sql)
 {
+    // The client library reads the text up to its first NUL: the rest would
+    // be dropped without a word.
+    if (sql.find('\0') != AnsiString::npos)
+        throw EDatabaseError(
+            Ansi("La requête contient un caractère nul (code 0) : elle n'est pas envoyée au serveur"));
+
     int capacity = 32;
     m_sqldaMemory = std::make_unique<char[]>(XSQLDA_LENGTH(capacity));
     XSQLDA* sqlda = Descriptors(m_sqldaMemory);

@@ -9,15 +9,25 @@ set -euo pipefail
 BIN_DIR="${1:?usage: $0 BIN_DIR}"
 BIN_DIR="$(cd "$BIN_DIR" && pwd)"
 DEMO_DIR="$BIN_DIR/demo"
-DATABASE="$DEMO_DIR/mirvane.fdb"
+DATABASE="$DEMO_DIR/mirvane.gdb"
 INI="$BIN_DIR/Mirvane.ini"
 
 # The embedded engine keeps its lock files there.
 mkdir -p /tmp/firebird 2>/dev/null || true
 
+# A demo made under the former name keeps its data and its settings under the
+# name that the database dialog's "*.gdb" filter shows.
+OLD_DATABASE="$DEMO_DIR/mirvane.fdb"
+if [ -f "$OLD_DATABASE" ] && [ ! -f "$DATABASE" ]; then
+    mv "$OLD_DATABASE" "$DATABASE"
+    if [ -f "$INI" ]; then
+        sed -i "s|$OLD_DATABASE|$DATABASE|" "$INI"
+    fi
+fi
+
 if [ ! -f "$DATABASE" ]; then
     mkdir -p "$DEMO_DIR"
-    partial="$DEMO_DIR/.mirvane.fdb.partial"
+    partial="$DEMO_DIR/.mirvane.gdb.partial"
     script="$(mktemp)"
     trap 'rm -f "$script" "$partial"' EXIT
     rm -f "$partial"

@@ -91,8 +91,10 @@ start_server() {
     chown -R firebird:firebird "$STATE/lock" "$STATE/security3.fdb"
     chown firebird:firebird "$STATE/db"
 
+    # The server turns the UTF-8 file names its clients send into its own
+    # character set before it opens a file: UTF-8, as the file system holds them.
     setpriv --reuid=firebird --regid=firebird --init-groups \
-        env FIREBIRD="$STATE/root" FIREBIRD_LOCK="$STATE/lock" /usr/sbin/firebird \
+        env LC_ALL=C.UTF-8 FIREBIRD="$STATE/root" FIREBIRD_LOCK="$STATE/lock" /usr/sbin/firebird \
         >"$STATE/server.log" 2>&1 </dev/null &
     echo $! >"$STATE/pid"
     for _ in $(seq 1 100); do

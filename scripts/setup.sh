@@ -5,11 +5,11 @@ set -euo pipefail
 
 PACKAGES=(
     build-essential cmake ninja-build pkg-config ccache
-    qt6-base-dev libqt6printsupport6 qt6-qpa-plugins
+    qt6-base-dev libqt6printsupport6 qt6-qpa-plugins libxcb1-dev
     fonts-liberation fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
     firebird3.0-server-core firebird3.0-server firebird3.0-utils libfbclient2 firebird-dev
-    poppler-utils
+    poppler-utils qt6-translations-l10n
     clang clang-format libclang-rt-14-dev
     dpkg-dev lintian desktop-file-utils appstream librsvg2-bin man-db
 )

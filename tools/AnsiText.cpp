@@ -59,6 +59,22 @@ AnsiString QStringToAnsi(const QString& text)
     return result;
 }
 
+std::optional<NonAnsiCharacter> FirstNonAnsiCharacter(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype start = i;
+        char32_t cp = text.at(i).unicode();
+        if (QChar::isHighSurrogate(cp) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(text.at(i).unicode(), text.at(i + 1).unicode());
+            ++i;
+        }
+        unsigned char b;
+        if (!UnicodeToAnsiChar(cp, b))
+            return NonAnsiCharacter{cp, start};
+    }
+    return std::nullopt;
+}
+
 AnsiString Ansi(std::string_view utf8)
 {
     return QStringToAnsi(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));

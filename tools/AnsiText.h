@@ -8,6 +8,7 @@
 // the same number and back. A QChar with no cp1252 byte becomes '?'.
 
 #include <QString>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,3 +26,13 @@ std::string AnsiToUtf8(std::string_view ansi);
 // and is not 0 itself).
 char16_t AnsiCharToUnicode(unsigned char c);
 bool UnicodeToAnsiChar(char32_t codePoint, unsigned char& out);
+
+// The first character of `text` that has no cp1252 byte, with its place
+// (0-based index of its first UTF-16 unit), or nothing when every character
+// has one.
+struct NonAnsiCharacter
+{
+    char32_t codePoint = 0;
+    qsizetype index = 0;
+};
+std::optional<NonAnsiCharacter> FirstNonAnsiCharacter(const QString& text);

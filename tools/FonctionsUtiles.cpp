@@ -1,6 +1,7 @@
 // Small shared functions; see FonctionsUtiles.h.
 #include "tools/FonctionsUtiles.h"
 
+#include "tools/FileNames.h"
 #include "tools/FilePaths.h"
 #include "tools/ProfileFile.h"
 #include "tools/RegistryStore.h"
@@ -8,6 +9,9 @@
 #include <QFile>
 
 #include <filesystem>
+
+const std::array<AnsiString, 7> WeekdayNames = {"lundi",    "mardi",  "mercredi", "jeudi",
+                                                "vendredi", "samedi", "dimanche"};
 
 AnsiString RightChars(const AnsiString& text, int n)
 {
@@ -46,8 +50,7 @@ AnsiString ExeDirectory()
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
     if (error)
         return "./";
-    const QString folder = QFile::decodeName(QByteArray::fromStdString(exe.parent_path().string()));
-    AnsiString result = QStringToAnsi(folder);
+    AnsiString result = AnsiFileName(exe.parent_path().string());
     if (result.empty() || result.back() != '/')
         result += '/';
     return result;

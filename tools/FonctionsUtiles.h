@@ -7,9 +7,14 @@
 
 #include <QDateTime>
 
+#include <array>
 #include <cstdint>
 
 enum class RegistryRoot;
+
+// The weekday names, Monday first: the utility unit's own copy of the
+// weekday labels of Constantes.h (same seven names, same order).
+extern const std::array<AnsiString, 7> WeekdayNames;
 
 AnsiString RightChars(const AnsiString& text, int n);
 AnsiString LeftChars(const AnsiString& text, int n);

@@ -44,6 +44,27 @@ ProfileLine ParseLine(const AnsiString& text)
     return line;
 }
 
+// A file that starts with the UTF-8 byte-order mark holds UTF-8 text: its
+// lines are read in the program's 8-bit text, and what is written into it is
+// UTF-8 again. Other files are 8-bit text as they stand.
+bool IsUtf8(const TextLines& text)
+{
+    return !text.byteOrderMark.empty();
+}
+
+AnsiString LineText(const TextLines& text, size_t index)
+{
+    const AnsiString& stored = text.lines[index].text;
+    if (!IsUtf8(text))
+        return stored;
+    return QStringToAnsi(QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size())));
+}
+
+AnsiString StoredText(const TextLines& text, const AnsiString& ansi)
+{
+    return IsUtf8(text) ? AnsiToUtf8(ansi) : ansi;
+}
+
 // Where a section and one of its keys lie in a file's lines.
 struct ProfileLocation
 {
@@ -59,7 +80,7 @@ ProfileLocation Locate(const TextLines& text, const AnsiString& section, const A
     const AnsiString sectionName = TrimBlanks(section);
     const AnsiString keyName = TrimBlanks(key);
     for (size_t i = 0; i < text.lines.size(); ++i) {
-        const ProfileLine line = ParseLine(text.lines[i].text);
+        const ProfileLine line = ParseLine(LineText(text, i));
         if (!where.section) {
             if (line.kind == ProfileLine::Section && AnsiSameText(line.name, sectionName)) {
                 where.section = i;
@@ -135,7 +156,7 @@ std::optional<AnsiString> ProfileFindValue(const AnsiString& file, const AnsiStr
     const ProfileLocation where = Locate(text, section, key);
     if (!where.key)
         return std::nullopt;
-    const ProfileLine line = ParseLine(text.lines[*where.key].text);
+    const ProfileLine line = ParseLine(LineText(text, *where.key));
     if (!line.value)
         return std::nullopt;
     return ValueAsRead(*line.value);
@@ -157,7 +178,7 @@ std::vector<AnsiString> ProfileKeyNames(const AnsiString& file, const AnsiString
     // Room for each name and its NUL, and for the list's closing NUL.
     size_t used = 1;
     for (size_t i = *where.section + 1; i < where.sectionEnd; ++i) {
-        const ProfileLine line = ParseLine(text.lines[i].text);
+        const ProfileLine line = ParseLine(LineText(text, i));
         if (line.kind != ProfileLine::Key)
             continue;
         const AnsiString& name = line.name;
@@ -189,18 +210,19 @@ void ProfileWriteString(const AnsiString& file, const AnsiString& section, const
         RaiseWriteError(file);
     const ProfileLocation where = Locate(text, section, key);
     if (where.key) {
+        // The key keeps its own spelling, in the file's own text.
         TextLine& line = text.lines[*where.key];
-        line.text = ParseLine(line.text).name + "=" + value;
+        line.text = ParseLine(line.text).name + "=" + StoredText(text, value);
     } else if (where.section) {
         const size_t after = *where.lastUsed;
         TextLine& previous = text.lines[after];
         if (previous.end.empty())
             previous.end = text.lineEnd;
         text.lines.insert(text.lines.begin() + static_cast<std::ptrdiff_t>(after + 1),
-                          TextLine{TrimBlanks(key) + "=" + value, text.lineEnd});
+                          TextLine{StoredText(text, TrimBlanks(key) + "=" + value), text.lineEnd});
     } else {
-        AppendTextLine(text, "[" + TrimBlanks(section) + "]");
-        AppendTextLine(text, TrimBlanks(key) + "=" + value);
+        AppendTextLine(text, StoredText(text, "[" + TrimBlanks(section) + "]"));
+        AppendTextLine(text, StoredText(text, TrimBlanks(key) + "=" + value));
     }
     if (!ReplaceFileBytes(file, JoinTextLines(text)))
         RaiseWriteError(file);

@@ -5,10 +5,15 @@
 // when the section's key list (read into 16384 bytes) names it; a write
 // replaces the key's value, or adds the key at the end of its section, or the
 // section at the end of the file. Writes keep the file's line endings (a new
-// file gets CR LF) and replace the file whole (temporary file, rename, same
-// permissions). Nothing is cached.
+// file gets CR LF) and go through the program's file writer (FileWrite.h).
+// Nothing is cached.
 //
-// File paths are 8-bit texts, turned into the system's file names by Qt.
+// A line ends with CR LF, LF or a CR alone. A file that starts with the UTF-8
+// byte-order mark holds UTF-8 text: it is read in the program's 8-bit text,
+// and its mark and encoding are kept when it is written back.
+//
+// File paths are 8-bit texts, turned into the system's file names as
+// FileNames.h says.
 
 #include "tools/AnsiText.h"
 

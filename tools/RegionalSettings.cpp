@@ -2,8 +2,11 @@
 #include "tools/RegionalSettings.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -29,6 +32,15 @@ std::vector<Token> Compile(const AnsiString& f, bool& twelveHour)
         return n;
     };
     while (i < f.size()) {
+        // Text between double or single quotes stands as it is, without the quotes.
+        if (f[i] == '"' || f[i] == '\'') {
+            const size_t close = f.find(f[i], i + 1);
+            const size_t end = close == AnsiString::npos ? f.size() : close;
+            for (size_t k = i + 1; k < end; ++k)
+                out.push_back({Tok::Lit, f[k]});
+            i = end == f.size() ? end : end + 1;
+            continue;
+        }
         char c = static_cast<char>(f[i] | 0x20);
         if (f.compare(i, 5, "AM/PM") == 0 || f.compare(i, 5, "am/pm") == 0) {
             out.push_back({Tok::AMPM, 0});
@@ -38,12 +50,24 @@ std::vector<Token> Compile(const AnsiString& f, bool& twelveHour)
         }
         size_t n = (c >= 'a' && c <= 'z') ? run(c) : 0;
         switch (n ? c : 0) {
-        case 'd': out.push_back({n >= 2 ? Tok::DD : Tok::D, 0}); break;
-        case 'm': out.push_back({n >= 2 ? Tok::MM : Tok::M, 0}); break;
-        case 'y': out.push_back({n >= 3 ? Tok::YYYY : Tok::YY, 0}); break;
-        case 'h': out.push_back({n >= 2 ? Tok::HH : Tok::H, 0}); break;
-        case 'n': out.push_back({n >= 2 ? Tok::NN : Tok::N, 0}); break;
-        case 's': out.push_back({n >= 2 ? Tok::SS : Tok::S, 0}); break;
+        case 'd':
+            out.push_back({n >= 2 ? Tok::DD : Tok::D, 0});
+            break;
+        case 'm':
+            out.push_back({n >= 2 ? Tok::MM : Tok::M, 0});
+            break;
+        case 'y':
+            out.push_back({n >= 3 ? Tok::YYYY : Tok::YY, 0});
+            break;
+        case 'h':
+            out.push_back({n >= 2 ? Tok::HH : Tok::H, 0});
+            break;
+        case 'n':
+            out.push_back({n >= 2 ? Tok::NN : Tok::N, 0});
+            break;
+        case 's':
+            out.push_back({n >= 2 ? Tok::SS : Tok::S, 0});
+            break;
         default:
             out.push_back({Tok::Lit, f[i]});
             i += 1;
@@ -77,20 +101,48 @@ void Render(AnsiString& out, const std::vector<Token>& toks, bool twelveHour, in
     int h12 = h % 12 == 0 ? 12 : h % 12;
     for (const Token& t : toks) {
         switch (t.kind) {
-        case Tok::Lit: out.push_back(t.ch); break;
-        case Tok::D: AppendNumber(out, d, 1); break;
-        case Tok::DD: AppendNumber(out, d, 2); break;
-        case Tok::M: AppendNumber(out, mo, 1); break;
-        case Tok::MM: AppendNumber(out, mo, 2); break;
-        case Tok::YY: AppendNumber(out, ((y % 100) + 100) % 100, 2); break;
-        case Tok::YYYY: AppendNumber(out, y, 4); break;
-        case Tok::H: AppendNumber(out, twelveHour ? h12 : h, 1); break;
-        case Tok::HH: AppendNumber(out, twelveHour ? h12 : h, 2); break;
-        case Tok::N: AppendNumber(out, mi, 1); break;
-        case Tok::NN: AppendNumber(out, mi, 2); break;
-        case Tok::S: AppendNumber(out, s, 1); break;
-        case Tok::SS: AppendNumber(out, s, 2); break;
-        case Tok::AMPM: out += h < 12 ? "AM" : "PM"; break;
+        case Tok::Lit:
+            out.push_back(t.ch);
+            break;
+        case Tok::D:
+            AppendNumber(out, d, 1);
+            break;
+        case Tok::DD:
+            AppendNumber(out, d, 2);
+            break;
+        case Tok::M:
+            AppendNumber(out, mo, 1);
+            break;
+        case Tok::MM:
+            AppendNumber(out, mo, 2);
+            break;
+        case Tok::YY:
+            AppendNumber(out, ((y % 100) + 100) % 100, 2);
+            break;
+        case Tok::YYYY:
+            AppendNumber(out, y, 4);
+            break;
+        case Tok::H:
+            AppendNumber(out, twelveHour ? h12 : h, 1);
+            break;
+        case Tok::HH:
+            AppendNumber(out, twelveHour ? h12 : h, 2);
+            break;
+        case Tok::N:
+            AppendNumber(out, mi, 1);
+            break;
+        case Tok::NN:
+            AppendNumber(out, mi, 2);
+            break;
+        case Tok::S:
+            AppendNumber(out, s, 1);
+            break;
+        case Tok::SS:
+            AppendNumber(out, s, 2);
+            break;
+        case Tok::AMPM:
+            out += h < 12 ? "AM" : "PM";
+            break;
         }
     }
 }
@@ -119,60 +171,162 @@ std::string FirstSet(std::initializer_list<const char*> names)
     return {};
 }
 
+// A Qt date or time pattern taken apart: its fields in the program's tokens,
+// its literal text (quoted or not) as text, and the fields the program does
+// not show (time zone, milliseconds, day and month names) left out, together
+// with the brackets and blanks that only framed them.
+class PatternBuilder
+{
+public:
+    void Token(const AnsiString& token)
+    {
+        m_shape += QChar(char16_t(kTokenBase + m_tokens.size()));
+        m_tokens.push_back(token);
+    }
+    void Literal(const QString& text) { m_shape += text; }
+
+    // The program's format: tokens as they are, every literal run quoted.
+    AnsiString Format()
+    {
+        QString shape = m_shape;
+        static const QRegularExpression emptyBrackets(QStringLiteral("[(\\[]\\s*[)\\]]"));
+        static const QRegularExpression blanks(QStringLiteral("\\s{2,}"));
+        shape.replace(emptyBrackets, QString());
+        shape.replace(blanks, QStringLiteral(" "));
+        shape = shape.trimmed();
+        AnsiString format;
+        QString literal;
+        const auto flush = [&] {
+            if (literal.isEmpty())
+                return;
+            // Between double quotes; a double quote itself between single ones.
+            QString run;
+            const auto put = [&] {
+                if (!run.isEmpty())
+                    format += QStringToAnsi(QLatin1Char('"') + run + QLatin1Char('"'));
+                run.clear();
+            };
+            for (const QChar c : literal) {
+                if (c == QLatin1Char('"')) {
+                    put();
+                    format += "'\"'";
+                } else {
+                    run += c;
+                }
+            }
+            put();
+            literal.clear();
+        };
+        for (const QChar c : shape) {
+            const char16_t code = c.unicode();
+            if (code >= kTokenBase && code < kTokenBase + m_tokens.size()) {
+                flush();
+                format += m_tokens[code - kTokenBase];
+            } else {
+                literal += c;
+            }
+        }
+        flush();
+        return format;
+    }
+
+private:
+    static constexpr char16_t kTokenBase = 0xE000; // private use: never in a pattern's text
+    QString m_shape;
+    std::vector<AnsiString> m_tokens;
+};
+
+// Walks a Qt pattern: `field` is called with each run of one pattern letter
+// (and the run's length) and answers how many letters it took; quoted text
+// ('' stands for one quote) and other characters are literals.
+template <class Field> void WalkQtPattern(const QString& qt, PatternBuilder& out, Field field)
+{
+    for (qsizetype i = 0; i < qt.size();) {
+        const QChar c = qt[i];
+        if (c == QLatin1Char('\'')) {
+            if (i + 1 < qt.size() && qt[i + 1] == QLatin1Char('\'')) {
+                out.Literal(QStringLiteral("'"));
+                i += 2;
+                continue;
+            }
+            QString text;
+            qsizetype k = i + 1;
+            for (; k < qt.size(); ++k) {
+                if (qt[k] == QLatin1Char('\'')) {
+                    if (k + 1 < qt.size() && qt[k + 1] == QLatin1Char('\'')) {
+                        text += QLatin1Char('\'');
+                        ++k;
+                        continue;
+                    }
+                    break;
+                }
+                text += qt[k];
+            }
+            out.Literal(text);
+            i = k + 1;
+            continue;
+        }
+        if (!c.isLetter() || c.unicode() >= 0x80) {
+            out.Literal(QString(c));
+            ++i;
+            continue;
+        }
+        qsizetype n = 1;
+        while (i + n < qt.size() && qt[i + n] == c)
+            ++n;
+        i += field(c, n, i);
+    }
+}
+
 // Qt's date pattern (d, dd, M, MM, yy, yyyy) in the program's tokens, always
 // with a four-digit year.
 AnsiString FromQtDate(const QString& qt)
 {
-    AnsiString out;
-    for (qsizetype i = 0; i < qt.size();) {
-        QChar c = qt[i];
-        qsizetype n = 1;
-        while (i + n < qt.size() && qt[i + n] == c)
-            ++n;
+    PatternBuilder out;
+    WalkQtPattern(qt, out, [&](QChar c, qsizetype n, qsizetype) -> qsizetype {
         if (c == 'd' && n <= 2)
-            out.append(n, 'd');
+            out.Token(AnsiString(size_t(n), 'd'));
         else if (c == 'M' && n <= 2)
-            out.append(n, 'm');
+            out.Token(AnsiString(size_t(n), 'm'));
         else if (c == 'y')
-            out += "yyyy";
-        else if (c.isLetter())
-            ; // day and month names are not part of a short date here
-        else
-            out += QStringToAnsi(QString(n, c));
-        i += n;
-    }
-    return out;
+            out.Token("yyyy");
+        // Day and month names, eras and the rest are not part of a short date here.
+        return n;
+    });
+    return out.Format();
 }
 
-// Qt's time pattern (h, hh, H, HH, mm, ss, AP, t) in the program's tokens.
+// Qt's time pattern (h, hh, H, HH, m, mm, s, ss, AP, ap, A, a) in the
+// program's tokens; time zones and milliseconds are left out.
 AnsiString FromQtTime(const QString& qt)
 {
-    AnsiString out;
-    const bool twelve = qt.contains("AP", Qt::CaseInsensitive);
-    for (qsizetype i = 0; i < qt.size();) {
-        QChar c = qt[i];
-        qsizetype n = 1;
-        while (i + n < qt.size() && qt[i + n] == c)
-            ++n;
+    PatternBuilder out;
+    WalkQtPattern(qt, out, [&](QChar c, qsizetype n, qsizetype at) -> qsizetype {
         if (c == 'h' || c == 'H')
-            out.append(std::min<qsizetype>(n, 2), 'h');
+            out.Token(AnsiString(size_t(std::min<qsizetype>(n, 2)), 'h'));
         else if (c == 'm')
-            out.append(std::min<qsizetype>(n, 2), 'n');
+            out.Token(AnsiString(size_t(std::min<qsizetype>(n, 2)), 'n'));
         else if (c == 's')
-            out.append(std::min<qsizetype>(n, 2), 's');
-        else if ((c == 'A' || c == 'a') && i + 1 < qt.size() && (qt[i + 1] == 'P' || qt[i + 1] == 'p')) {
-            out += "AM/PM";
-            n = 2;
-        } else if (c == 't' || c == 'z' || c == 'Z')
-            ; // no time zone and no milliseconds in the long time
-        else
-            out += QStringToAnsi(QString(n, c));
-        i += n;
-    }
-    (void)twelve;
-    while (!out.empty() && out.back() == ' ')
-        out.pop_back();
-    return out;
+            out.Token(AnsiString(size_t(std::min<qsizetype>(n, 2)), 's'));
+        else if (c == 'A' || c == 'a') {
+            out.Token("AM/PM");
+            const bool pair = at + 1 < qt.size() && (qt[at + 1] == 'P' || qt[at + 1] == 'p');
+            return pair ? 2 : 1;
+        }
+        return n;
+    });
+    return out.Format();
+}
+
+// The settings the program has always given these locales, whatever the
+// system's locale data says.
+std::optional<RegionalSettings> FixedSettings(const std::string& name)
+{
+    if (name == "fr_FR")
+        return RegionalSettings{',', "dd/mm/yyyy", "hh:nn:ss"};
+    if (name == "en_US")
+        return RegionalSettings{'.', "m/d/yyyy", "h:nn:ss AM/PM"};
+    return std::nullopt;
 }
 
 bool IsCLocale(const std::string& name)
@@ -204,6 +358,8 @@ RegionalSettings RegionalSettingsForLocale(const std::string& localeName)
     std::string name = localeName.substr(0, localeName.find_first_of(".@"));
     if (IsCLocale(name))
         return s;
+    if (const std::optional<RegionalSettings> fixed = FixedSettings(name))
+        return *fixed;
     QLocale locale(QString::fromStdString(name));
     if (locale.language() == QLocale::C)
         return s;

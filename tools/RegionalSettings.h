@@ -4,8 +4,12 @@
 // every value text of the program.
 //
 // Formats use the tokens d, dd, m, mm, yy, yyyy (date) and h, hh, n, nn, s, ss,
-// AM/PM (time); any other character stands as it is. With AM/PM the hour is on
-// a 12-hour clock.
+// AM/PM (time); text between double or single quotes, and any other
+// character, stands as it is. With AM/PM the hour is on a 12-hour clock.
+//
+// fr_FR, en_US and C have fixed settings; every other locale's come from Qt's
+// formats, with their quoted text kept as text and the fields the program does
+// not show (time zone, names) left out.
 
 #include "tools/AnsiText.h"
 

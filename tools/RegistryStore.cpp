@@ -3,6 +3,7 @@
 #include "tools/RegistryStore.h"
 
 #include "tools/Errors.h"
+#include "tools/FileNames.h"
 #include "tools/FilePaths.h"
 #include "tools/FileWrite.h"
 #include "tools/LetterCase.h"
@@ -417,11 +418,6 @@ void SetValue(RegKey& key, RegValue value)
     key.items.insert(key.items.begin() + static_cast<std::ptrdiff_t>(at), RegItem{std::move(value), {}});
 }
 
-QByteArray LocalPath(const AnsiString& path)
-{
-    return QFile::encodeName(AnsiToQString(path));
-}
-
 // Full access: a writable file in a writable folder, or, for a file still to
 // be made, a writable folder on the way to it (missing folders are created).
 bool StoreIsWritable(const AnsiString& path)
@@ -429,7 +425,7 @@ bool StoreIsWritable(const AnsiString& path)
     const QFileInfo info(AnsiToQString(path));
     QString folder = info.absolutePath();
     if (info.exists()) {
-        if (!info.isFile() || ::access(LocalPath(path).constData(), W_OK) != 0)
+        if (!info.isFile() || ::access(SystemFileName(path).c_str(), W_OK) != 0)
             return false;
     }
     while (!QFileInfo::exists(folder)) {
@@ -465,7 +461,7 @@ AnsiString FromEnvironment(const char* name)
     const char* value = std::getenv(name);
     if (!value || !*value)
         return AnsiString();
-    return QStringToAnsi(QFile::decodeName(value));
+    return AnsiFileName(value);
 }
 
 [[noreturn]] void RaiseWrongType(const AnsiString& name)

@@ -3,6 +3,8 @@
 #include "tools/TarnTools.h"
 
 #include "tools/Errors.h"
+#include "tools/FileNames.h"
+#include "tools/FileWrite.h"
 #include "tools/LetterCase.h"
 #include "tools/RegionalSettings.h"
 
@@ -79,7 +81,7 @@ AnsiString CurrentDateTimeText()
 bool FileExists(const AnsiString& path)
 {
     struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return ::stat(SystemFileName(path).c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 } // namespace
@@ -101,52 +103,49 @@ void CopyFileOrFail(const AnsiString& source, const AnsiString& destination, boo
 {
     if (source == destination)
         return;
-    FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    const std::string from = SystemFileName(source);
+    const std::string to = SystemFileName(destination);
+    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.Get() < 0)
         throw EMirvaneError(SystemErrorText(errno));
     struct stat info;
     if (::fstat(in.Get(), &info) != 0)
         throw EMirvaneError(SystemErrorText(errno));
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (overwrite ? 0 : O_EXCL);
-    FileDescriptor out(::open(destination.c_str(), flags, info.st_mode & 0777));
-    if (out.Get() < 0)
-        throw EMirvaneError(SystemErrorText(errno));
+    // Another spelling of the source ("dir/./a" for "dir/a", a hard link):
+    // copying would empty the file it reads.
+    struct stat target;
+    if (::lstat(to.c_str(), &target) == 0 && target.st_dev == info.st_dev && target.st_ino == info.st_ino)
+        throw EMirvaneError(Ansi("Impossible de copier le fichier \"") + source + Ansi("\" sur lui-même"));
 
-    auto fail = [&](int errorNumber) {
-        out.Close();
-        ::unlink(destination.c_str());
-        throw EMirvaneError(SystemErrorText(errorNumber));
-    };
+    // The copy takes the destination name itself: a symbolic link planted
+    // there is replaced, never followed.
+    FileWriteOptions options;
+    options.link = LinkAtTarget::Replace;
+    options.replaceExisting = overwrite;
+    options.newFileMode = info.st_mode & 0777;
+    FileWriter out(to, options);
+    if (const auto failure = out.Open())
+        throw EMirvaneError(SystemErrorText(failure->errorNumber));
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t got = ::read(in.Get(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            fail(errno);
+            throw EMirvaneError(SystemErrorText(errno));
         }
         if (got == 0)
             break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out.Get(), buffer + done, size_t(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                fail(errno);
-            }
-            done += put;
-        }
+        if (!out.Write(std::string_view(buffer, size_t(got))))
+            throw EMirvaneError(SystemErrorText(out.ErrorNumber()));
     }
-    if (!out.Close()) {
-        const int errorNumber = errno;
-        ::unlink(destination.c_str());
-        throw EMirvaneError(SystemErrorText(errorNumber));
-    }
+    if (const auto failure = out.Commit())
+        throw EMirvaneError(SystemErrorText(failure->errorNumber));
 }
 
 int64_t FileSizeOf(const AnsiString& path)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor file(::open(SystemFileName(path).c_str(), O_RDONLY | O_CLOEXEC));
     struct stat info;
     if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0)
         return 0;
@@ -281,7 +280,7 @@ void ZorTextFile::CountLines(int64_t added)
 void ZorTextFile::CreateFile()
 {
     CloseQuietly();
-    m_file.reset(std::fopen(m_pathFileName.c_str(), "wbe"));
+    m_file.reset(std::fopen(SystemFileName(m_pathFileName).c_str(), "wbe"));
     if (!m_file)
         throw EMirvaneError(CannotCreateFileMessage(m_pathFileName, errno));
 }
@@ -290,7 +289,7 @@ void ZorTextFile::OpenForAppend()
 {
     CloseQuietly();
     // Appending never creates the file: a journal deleted meanwhile fails.
-    FileDescriptor fd(::open(m_pathFileName.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+    FileDescriptor fd(::open(SystemFileName(m_pathFileName).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
     if (fd.Get() < 0)
         throw EMirvaneError(CannotOpenFileMessage(m_pathFileName, errno));
     m_file.reset(::fdopen(fd.Get(), "ab"));

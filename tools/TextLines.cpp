@@ -19,31 +19,35 @@ bool HasLineBreakOrNul(const AnsiString& text)
 TextLines SplitTextLines(const std::string& bytes)
 {
     TextLines result;
-    bool endKnown = false;
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     size_t start = 0;
+    if (std::string_view(bytes).substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        result.byteOrderMark = kByteOrderMark;
+        start = kByteOrderMark.size();
+    }
+    bool endKnown = false;
     while (start < bytes.size()) {
-        const size_t lf = bytes.find('\n', start);
-        if (lf == std::string::npos) {
+        const size_t brk = bytes.find_first_of("\r\n", start);
+        if (brk == std::string::npos) {
             result.lines.push_back({bytes.substr(start), AnsiString()});
             break;
         }
-        size_t textEnd = lf;
-        if (textEnd > start && bytes[textEnd - 1] == '\r')
-            --textEnd;
-        TextLine line{bytes.substr(start, textEnd - start), bytes.substr(textEnd, lf + 1 - textEnd)};
+        const size_t breakSize =
+            bytes[brk] == '\r' && brk + 1 < bytes.size() && bytes[brk + 1] == '\n' ? 2 : 1;
+        TextLine line{bytes.substr(start, brk - start), bytes.substr(brk, breakSize)};
         if (!endKnown) {
             result.lineEnd = line.end;
             endKnown = true;
         }
         result.lines.push_back(std::move(line));
-        start = lf + 1;
+        start = brk + breakSize;
     }
     return result;
 }
 
 std::string JoinTextLines(const TextLines& text)
 {
-    std::string bytes;
+    std::string bytes = text.byteOrderMark;
     for (const TextLine& line : text.lines) {
         bytes += line.text;
         bytes += line.end;

@@ -16,9 +16,9 @@ AnsiString TrimBlanks(const AnsiString& text);
 // True when `text` holds a CR, a LF or a NUL, which no line of a text file can hold.
 bool HasLineBreakOrNul(const AnsiString& text);
 
-// One line of an 8-bit text file with its own line break ("\r\n", "\n", or ""
-// for a last line without one), so that a file is rewritten byte for byte
-// apart from the lines that change.
+// One line of an 8-bit text file with its own line break ("\r\n", "\n", "\r",
+// or "" for a last line without one), so that a file is rewritten byte for
+// byte apart from the lines that change.
 struct TextLine
 {
     AnsiString text;
@@ -30,7 +30,12 @@ struct TextLines
     // The break of the file's first line, given to new lines ("\r\n" for a
     // file without any line break).
     AnsiString lineEnd = "\r\n";
+    // The UTF-8 byte-order mark the file starts with, kept before its first
+    // line when it is written back (empty for a file without one).
+    std::string byteOrderMark;
 };
+// The lines of a file's bytes: a line ends with CR LF, LF, or a CR alone; a
+// UTF-8 byte-order mark at the start is set aside, not part of the first line.
 TextLines SplitTextLines(const std::string& bytes);
 std::string JoinTextLines(const TextLines& text);
 // Appends `line` with the file's line break, first ending an unfinished last line.

@@ -7,6 +7,10 @@
 #include "ui/Controls.h"
 #include "ui/FormShowMessage.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
 #include <cinttypes>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +30,19 @@ AnsiString ProgramFileName()
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
     RegisterFontSubstitutions();
+    m_qtTranslator = InstallQtTranslations(QLocale::system());
+}
+
+TApplication::~TApplication() = default;
+
+std::unique_ptr<QTranslator> InstallQtTranslations(const QLocale& locale)
+{
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator.get()))
+        return nullptr;
+    return translator;
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

@@ -10,17 +10,31 @@
 #include <QApplication>
 
 #include <exception>
+#include <memory>
+
+class QLocale;
+class QTranslator;
 
 class TApplication : public QApplication
 {
     Q_OBJECT
 public:
     TApplication(int& argc, char** argv);
+    ~TApplication() override;
 
     // Delivers the event; an exception escaping its handler is shown by
     // ShowException and the event counts as not handled.
     bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    // Qt's own texts (platform dialogs) in the operator's language.
+    std::unique_ptr<QTranslator> m_qtTranslator;
 };
+
+// Installs Qt's own translations for `locale` in the application and returns
+// them (they leave the application when destroyed), or nothing when Qt has
+// none for that language.
+std::unique_ptr<QTranslator> InstallQtTranslations(const QLocale& locale);
 
 // The text of the start-up error box: "Exception <kind> dans le module
 // <program file> dans <address>.", a line break and the message with the full

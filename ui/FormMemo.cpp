@@ -11,7 +11,6 @@
 #include "ui/PlatformDialogs.h"
 #include "ui/SkinUnit.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -19,8 +18,6 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include <cerrno>
-#include <cstdio>
 #include <memory>
 
 namespace {
@@ -28,17 +25,8 @@ namespace {
 // Writes `bytes` to `path`, creating or replacing the file.
 void WriteFile(const QString& path, const std::string& bytes)
 {
-    const auto fail = [&path](int errorNumber) {
-        throw EMirvaneError(CannotCreateFileMessage(FullPath(path), errorNumber));
-    };
-    errno = 0;
-    std::unique_ptr<FILE, FileCloser> file(std::fopen(QFile::encodeName(path).constData(), "wb"));
-    if (!file)
-        fail(errno);
-    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size())
-        fail(errno);
-    if (std::fclose(file.release()) != 0)
-        fail(errno);
+    if (const auto failure = TryReplaceFile(path, bytes))
+        throw EMirvaneError(CannotCreateFileMessage(FullPath(path), failure->errorNumber));
 }
 
 } // namespace

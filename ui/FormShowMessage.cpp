@@ -6,10 +6,50 @@
 #include "ui/FormMemo.h"
 #include "ui/SkinUnit.h"
 
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+
+#if QT_CONFIG(xcb)
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
+
+namespace {
+
+// On X11 a title bar without buttons needs the window manager told which
+// functions the window allows (moving it only): given no list of functions,
+// window managers offer them all, with their buttons. Other platforms follow
+// the window flags alone.
+void AllowMoveOnly([[maybe_unused]] QWidget* window)
+{
+#if QT_CONFIG(xcb)
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection())
+        return;
+    xcb_connection_t* connection = x11->connection();
+    static constexpr char name[] = "_MOTIF_WM_HINTS";
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    if (!reply)
+        return;
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    constexpr uint32_t hintsFunctions = 1u << 0, functionMove = 1u << 2;
+    // flags, functions, decorations, input mode, status
+    const std::array<uint32_t, 5> hints{hintsFunctions, functionMove, 0, 0, 0};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window->winId()), atom,
+                        atom, 32, static_cast<uint32_t>(hints.size()), hints.data());
+    xcb_flush(connection);
+#endif
+}
+
+} // namespace
 
 TShowMessageForm::TShowMessageForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
@@ -108,6 +148,8 @@ void TShowMessageForm::SetMessageText(const AnsiString& text)
 
 void TShowMessageForm::showEvent(QShowEvent* event)
 {
+    // The native window exists and is not mapped yet.
+    AllowMoveOnly(this);
     FormShow();
     QDialog::showEvent(event);
 }

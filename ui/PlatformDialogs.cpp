@@ -107,9 +107,21 @@ QStringList QtNameFilters(const QString& pipeFilter)
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
         if (description.contains(QLatin1Char('(')))
-            result << description.left(description.indexOf(QLatin1Char('('))).trimmed() + " (" + patterns + ")";
+            result << description.left(description.indexOf(QLatin1Char('('))).trimmed() + " (" + patterns +
+                          ")";
         else
             result << description + " (" + patterns + ")";
     }
     return result;
+}
+
+QString WithDefaultExtension(const QString& name, const QString& defaultExt)
+{
+    QString ext = defaultExt;
+    ext.remove(QLatin1Char('*'));
+    if (ext.isEmpty() || ext == QLatin1String("."))
+        return name;
+    if (!ext.startsWith(QLatin1Char('.')))
+        ext.prepend(QLatin1Char('.'));
+    return name.endsWith(ext, Qt::CaseInsensitive) ? name : name + ext;
 }

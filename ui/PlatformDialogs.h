@@ -12,10 +12,10 @@ class QWidget;
 
 struct FileDialogRequest
 {
-    QString title;        // empty: the dialog's own title
-    QString filter;       // in the "Description|*.ext|Description|*.ext" form
-    QString defaultExt;   // passed on as given, e.g. "*.csv" or "*.RTF"
-    QString initialName;  // file name proposed in the name box
+    QString title;       // empty: the dialog's own title
+    QString filter;      // in the "Description|*.ext|Description|*.ext" form
+    QString defaultExt;  // passed on as given, e.g. "*.csv" or "*.RTF"
+    QString initialName; // file name proposed in the name box
 };
 
 class PlatformDialogs
@@ -41,3 +41,8 @@ PlatformDialogs* SetDialogs(PlatformDialogs* dialogs);
 
 // "Text (*.a)|*.a|Other|*.b" as Qt name filters: "Text (*.a)", "Other (*.b)".
 QStringList QtNameFilters(const QString& pipeFilter);
+
+// `name` ending in the default extension `defaultExt` (given as "*.csv",
+// ".csv" or "csv"): unchanged when it already ends so (in any letter case),
+// otherwise with the extension added.
+QString WithDefaultExtension(const QString& name, const QString& defaultExt);

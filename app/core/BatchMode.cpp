@@ -12,6 +12,7 @@
 #include "settings/MirvaneIniU.h"
 #include "tools/Constantes.h"
 #include "tools/Errors.h"
+#include "tools/FileNames.h"
 #include "tools/FilePaths.h"
 #include "tools/FileWrite.h"
 #include "tools/MessageText.h"
@@ -62,9 +63,11 @@ void PrintMessage(std::ostream& err, const AnsiString& message)
     err.flush();
 }
 
-AnsiString LocalName(const QString& name)
+// A name of the command line in the program's 8-bit text (ParseBatchArguments
+// refuses the names it cannot hold).
+AnsiString AnsiName(const QString& name)
 {
-    return QFile::encodeName(name).toStdString();
+    return QStringToAnsi(name);
 }
 
 bool IsStandardOutput(const QString& output)
@@ -147,6 +150,15 @@ BatchArguments ParseBatchArguments(const QStringList& arguments)
             continue;
         }
 
+        // These names are handed on in the program's 8-bit text: a character
+        // it cannot hold would name another file.
+        if ((name == QLatin1String("--ini-folder") || name == QLatin1String("--database") ||
+             name == QLatin1String("--csv")) &&
+            !FitsAnsi(value)) {
+            fail("Caractère hors du jeu de caractères Windows-1252 dans ", name);
+            continue;
+        }
+
         if (name == QLatin1String("--ini-folder")) {
             o.iniFolder = value;
         } else if (name == QLatin1String("--database")) {
@@ -209,7 +221,7 @@ QString BatchUsage()
         "Exécute une requête de sélection sur la base de données de Mirvane.ini et écrit la réponse,\n"
         "comme les boutons « 2/ » de SelectSQL.\n"
         "\n"
-        "  --ini-folder DOSSIER   dossier où Mirvane.ini est cherché en premier\n"
+        "  --ini-folder DOSSIER   dossier du Mirvane.ini à utiliser (absent : échec)\n"
         "  --database CONNEXION   autre fichier de base sur le serveur configuré (comme « Changer »)\n"
         "  --query-file FICHIER   fichier texte de la requête\n"
         "  --query TEXTE          la requête elle-même\n"
@@ -519,25 +531,17 @@ private:
     std::atomic<bool> m_printed{false};
 };
 
-mode_t NewFileMode()
-{
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-// Where the answer goes, written as it comes: standard output, or a
-// temporary file beside the target (made at the first bytes) that is renamed
-// over the target only once every byte is written; removed otherwise. The
-// disk refusing bytes of a file is told as the window program tells it for
-// that kind of file (the RTF writer has its own words).
+// Where the answer goes, written as it comes: standard output, or the
+// program's file writer (a temporary file beside the target, made at the
+// first bytes, that takes the target's place only once every byte is
+// written). The disk refusing bytes of a file is told as the window program
+// tells it for that kind of file (the RTF writer has its own words).
 class BatchTarget
 {
 public:
-    BatchTarget(const QString& output, BatchOutputKind kind, BatchStop& stop) : m_output(output), m_stop(stop)
+    BatchTarget(const QString& output, BatchOutputKind kind, BatchStop& stop)
+        : m_output(output), m_stop(stop), m_toStandardOutput(IsStandardOutput(output))
     {
-        m_toStandardOutput = IsStandardOutput(output);
-        m_path = LocalName(QFileInfo(output).absoluteFilePath());
         if (kind == BatchOutputKind::ReportRtf && !m_toStandardOutput)
             m_writeError = Ansi("Erreur à l'enregistrement du flux");
     }
@@ -545,10 +549,7 @@ public:
     {
         if (m_fd >= 0)
             close(m_fd);
-        if (!m_temporary.empty()) {
-            unlink(m_temporary.c_str());
-            m_stop.SetTemporaryFile({});
-        }
+        m_stop.SetTemporaryFile({});
     }
     BatchTarget(const BatchTarget&) = delete;
     BatchTarget& operator=(const BatchTarget&) = delete;
@@ -556,8 +557,13 @@ public:
     void Write(std::string_view bytes)
     {
         m_stop.ThrowIfStopped();
-        if (m_fd < 0)
-            Create();
+        if (!m_opened)
+            Open();
+        if (m_writer) {
+            if (!m_writer->Write(bytes))
+                throw EMirvaneError(m_writeError);
+            return;
+        }
         while (!bytes.empty()) {
             const ssize_t n = write(m_fd, bytes.data(), bytes.size());
             if (n < 0 && errno == EINTR)
@@ -571,69 +577,46 @@ public:
     // Puts the answer in place of the target.
     void Commit()
     {
-        if (m_fd < 0)
-            Create();
+        if (!m_opened)
+            Open();
         if (!m_stop.Complete())
             throw BatchStopped{};
-        if (m_toStandardOutput)
+        if (!m_writer)
             return;
-        const int fd = m_fd;
-        m_fd = -1;
-        if (fchmod(fd, m_mode) != 0 || fdatasync(fd) != 0) {
-            const int error = errno;
-            close(fd);
-            throw CommitError(error);
-        }
-        if (close(fd) != 0 || rename(m_temporary.c_str(), m_path.c_str()) != 0)
-            throw CommitError(errno);
-        m_temporary.clear();
+        if (const auto failure = m_writer->Commit())
+            throw Failure(*failure);
         m_stop.SetTemporaryFile({});
     }
 
 private:
-    void Create()
+    void Open()
     {
+        m_opened = true;
         if (m_toStandardOutput) {
             m_fd = dup(STDOUT_FILENO);
             if (m_fd < 0)
                 throw WriteError();
             return;
         }
-        // As for the CSV file: a folder, or an existing file that may not be
-        // written, is refused before anything is made.
-        struct stat existing
-        {
-        };
-        m_mode = NewFileMode();
-        if (stat(m_path.c_str(), &existing) == 0) {
-            if (S_ISDIR(existing.st_mode))
-                throw EMirvaneError(CannotCreateFileMessage(FullPath(m_output), EISDIR));
-            if (access(m_path.c_str(), W_OK) != 0)
-                throw EMirvaneError(CannotCreateFileMessage(FullPath(m_output), errno));
-            m_mode = existing.st_mode & 07777;
-        }
-        std::string temporary = m_path + ".XXXXXX";
-        m_fd = mkostemp(temporary.data(), O_CLOEXEC);
-        if (m_fd < 0)
-            throw EMirvaneError(CannotCreateFileMessage(FullPath(m_output), errno));
-        m_temporary = temporary;
-        m_stop.SetTemporaryFile(m_temporary);
+        m_writer.emplace(QFile::encodeName(QFileInfo(m_output).absoluteFilePath()).toStdString());
+        if (const auto failure = m_writer->Open())
+            throw Failure(*failure);
+        m_stop.SetTemporaryFile(m_writer->TemporaryPath());
     }
 
-    EMirvaneError CommitError(int error) const
+    EMirvaneError Failure(const FileReplaceFailure& failure) const
     {
-        return error == ENOSPC || error == EIO || error == EDQUOT || error == EFBIG
-                   ? EMirvaneError(m_writeError)
-                   : EMirvaneError(CannotCreateFileMessage(FullPath(m_output), error));
+        return failure.creating
+                   ? EMirvaneError(CannotCreateFileMessage(FullPath(m_output), failure.errorNumber))
+                   : EMirvaneError(m_writeError);
     }
 
     QString m_output;
     BatchStop& m_stop;
-    bool m_toStandardOutput = false;
-    std::string m_path;
-    std::string m_temporary;
+    bool m_toStandardOutput;
+    bool m_opened = false;
+    std::optional<FileWriter> m_writer;
     AnsiString m_writeError = WriteError().Message();
-    mode_t m_mode = 0;
     int m_fd = -1;
 };
 
@@ -704,7 +687,14 @@ void WriteReport(TTarnClientDataSet& dataSet, const BatchOptions& options, Batch
 void RunSelection(const BatchOptions& options, BatchProgress& progress, BatchStop& stop,
                   const std::optional<AnsiString>& moduleError)
 {
-    const AnsiString iniFolder = LocalName(options.iniFolder);
+    const AnsiString iniFolder = AnsiName(options.iniFolder);
+    // A folder given is the one the run uses: another Mirvane.ini found further
+    // on would query another database.
+    if (!iniFolder.empty()) {
+        const AnsiString iniFile = JoinPathName(iniFolder, SettingsFileName());
+        if (!QFileInfo(AnsiToQString(iniFile)).isFile())
+            throw EMirvaneError("le fichier " + iniFile + " n'existe pas");
+    }
     // As in the window program, the program-wide settings component is never
     // destroyed, so that it never writes anything back.
     KeepProgramSettings(std::make_unique<TMirvaneIni>(nullptr, iniFolder));
@@ -719,7 +709,7 @@ void RunSelection(const BatchOptions& options, BatchProgress& progress, BatchSto
     const AtScopeEnd resetSlot([] { CurrentConnection = nullptr; });
     if (options.database)
         dataModule.Database->Params().SetValue("Database",
-                                               Settings->DatabaseForFile(LocalName(*options.database)));
+                                               Settings->DatabaseForFile(AnsiName(*options.database)));
 
     const AnsiString query = BatchQueryText(options);
     stop.SetConnection(GetCurrentConnection());

@@ -36,7 +36,8 @@ enum class BatchOutputKind { Csv, Report, ReportRtf };
 
 struct BatchOptions
 {
-    // First folder searched for "Mirvane.ini" (empty: the usual search).
+    // The folder whose "Mirvane.ini" the run uses; the run stops when it holds
+    // none (empty: the usual search).
     QString iniFolder;
     // A database file or connection string put in place of the configured
     // one, as "Changer" does.

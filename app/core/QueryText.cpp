@@ -31,6 +31,15 @@ AnsiString BuildQueryText(const std::vector<AnsiString>& lines)
     return query;
 }
 
+AnsiString NonAnsiQueryMessage(char32_t codePoint, int line, int column)
+{
+    const QString code =
+        QStringLiteral("%1").arg(static_cast<uint>(codePoint), 4, 16, QLatin1Char('0')).toUpper();
+    return Ansi("La requête contient le caractère U+") + QStringToAnsi(code) + Ansi(" (ligne ") +
+           std::to_string(line) + ", colonne " + std::to_string(column) +
+           Ansi("), absent de la page de code Windows-1252");
+}
+
 std::vector<AnsiString> TextAreaLines(const QString& text)
 {
     std::vector<AnsiString> lines;
@@ -38,7 +47,15 @@ std::vector<AnsiString> TextAreaLines(const QString& text)
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i == text.size() || text[i] == QChar::LineFeed || text[i] == QChar::LineSeparator ||
             text[i] == QChar::ParagraphSeparator) {
-            lines.push_back(QStringToAnsi(text.mid(start, i - start)));
+            const QString line = text.mid(start, i - start);
+            if (const std::optional<NonAnsiCharacter> refused = FirstNonAnsiCharacter(line)) {
+                const QStringView before = QStringView(line).left(refused->index);
+                const auto column = before.size() - std::count_if(before.begin(), before.end(),
+                                                                  [](QChar c) { return c.isLowSurrogate(); });
+                throw EMirvaneError(NonAnsiQueryMessage(
+                    refused->codePoint, static_cast<int>(lines.size() + 1), static_cast<int>(column + 1)));
+            }
+            lines.push_back(QStringToAnsi(line));
             start = i + 1;
         }
     }

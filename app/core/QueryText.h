@@ -21,7 +21,14 @@ AnsiString BuildQueryText(const std::vector<AnsiString>& lines);
 
 // The lines of a text area's text, in the program's 8-bit text: every line
 // break (LF, and the line separator a pasted text may hold) ends a line.
+// A character with no 8-bit byte is refused rather than changed: raises
+// NonAnsiQueryMessage's error.
 std::vector<AnsiString> TextAreaLines(const QString& text);
+
+// "La requête contient le caractère U+4E2D (ligne 2, colonne 8), absent de la
+// page de code Windows-1252": the message refusing a character with no 8-bit
+// byte at `line` and `column` (from 1, the column in characters).
+AnsiString NonAnsiQueryMessage(char32_t codePoint, int line, int column);
 
 // The largest query file text taken, in bytes (the main window's text area
 // holds no more).

@@ -1,5 +1,6 @@
 // selectsql-batch: one selection run from the command line (see BatchMode.h).
 #include "app/core/BatchMode.h"
+#include "tools/FileWrite.h"
 
 #include <QCoreApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     // Before any thread starts, so that every thread has them blocked.
     BlockStopSignals();
+    IgnoreFileSizeSignal();
     QCoreApplication application(argc, argv);
     return BatchMain(QCoreApplication::arguments().mid(1), std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
 }

@@ -16,11 +16,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <QFileInfo>
+
 #include <csignal>
+#include <fcntl.h>
 #include <pty.h>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace program_test;
@@ -427,6 +433,13 @@ TEST_F(BatchModeTest, EveryFailureEndsWithStatusOneItsMessageAndNoFile)
           target},
          QStringLiteral("Dynamic SQL Error"),
          QStringLiteral("TABLE_ABSENTE")},
+        {"character outside the code page",
+         {QStringLiteral("--query"), QString::fromUtf8("select '\u4e2d' from RDB$DATABASE"),
+          QStringLiteral("--csv"), target},
+         QString::fromUtf8(
+             "La requête contient le caractère U+4E2D (ligne 1, colonne 9), absent de la page de "
+             "code Windows-1252"),
+         {}},
         {"query file missing",
          {QStringLiteral("--query-file"), Out(QStringLiteral("absente.sql")), QStringLiteral("--csv"),
           target},
@@ -690,4 +703,201 @@ TEST(ReportFileBytesTest, PiecesGiveTheBytesOfTheWholeText)
             EXPECT_EQ(out, expected) << cut;
         }
     }
+}
+
+TEST_F(BatchModeTest, AccentedSettingsDatabaseAndOutputFoldersThroughTheEmbeddedEngine)
+{
+    // Folders with accented names; the settings file names the database in
+    // the suite's 8-bit text, as the suite writes it.
+    QTemporaryDir base;
+    const QString settingsFolder = base.filePath(QStringLiteral("réglages"));
+    const QString databaseFolder = base.filePath(QStringLiteral("été"));
+    const QString outputFolder = base.filePath(QStringLiteral("sortie à part"));
+    for (const QString& folder : {settingsFolder, databaseFolder, outputFolder})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    const QString database = databaseFolder + QStringLiteral("/élèves.gdb");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(m_db->FilePath()), database));
+    WriteTestFile(settingsFolder + QStringLiteral("/Mirvane.ini"),
+                  "[General]\r\nBaseName=" + QStringToAnsi(database) + "\r\nUserName=SYSDBA\r\n");
+
+    const QString csv = outputFolder + QStringLiteral("/réponse.csv");
+    ProcessResult run = RunProgram({QStringLiteral("--ini-folder"), settingsFolder, QStringLiteral("--query"),
+                                    kShortQuery, QStringLiteral("--csv"), csv});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(ReadTestFile(csv), kShortCsv);
+
+    // The same database through --database, into a report and an RTF.
+    for (const QString& output : {QStringLiteral("--report"), QStringLiteral("--report-rtf")}) {
+        const QString target = outputFolder + QStringLiteral("/rapport é") + output;
+        run = RunProgram(
+            {QStringLiteral("--database"), database, QStringLiteral("--query"), kShortQuery, output, target});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_NE(ReadTestFile(target).find("Dupont"), std::string::npos);
+    }
+
+    // Messages name the files as the operator reads them.
+    const QString missingFolder = outputFolder + QStringLiteral("/absent-é");
+    run = RunProgram({QStringLiteral("--ini-folder"), settingsFolder, QStringLiteral("--query"), kShortQuery,
+                      QStringLiteral("--csv"), missingFolder + QStringLiteral("/x.csv")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("Impossible de créer le fichier \"") + missingFolder +
+                                   QStringLiteral("/x.csv\". ")))
+        << run.err.toStdString();
+    const QString missingDatabase = databaseFolder + QStringLiteral("/absente-é.gdb");
+    run = RunProgram({QStringLiteral("--database"), missingDatabase, QStringLiteral("--query"), kShortQuery,
+                      QStringLiteral("--csv"), QStringLiteral("-")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(missingDatabase)) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("Ã"))) << run.err.toStdString();
+
+    // A name the 8-bit text cannot hold is refused, never turned into another name.
+    run = RunProgram({QStringLiteral("--query"), kShortQuery, QStringLiteral("--csv"),
+                      outputFolder + QStringLiteral("/Łódź.csv")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(
+        run.err.startsWith(QStringLiteral("Caractère hors du jeu de caractères Windows-1252 dans --csv")))
+        << run.err.toStdString();
+}
+
+TEST_F(BatchModeTest, IniFolderWithoutSettingsFileStopsTheRun)
+{
+    // The install folder holds a Mirvane.ini; a folder given without one must
+    // not fall back on it.
+    QTemporaryDir empty;
+    const ProcessResult run =
+        RunProgram({QStringLiteral("--ini-folder"), empty.path(), QStringLiteral("--query"), kShortQuery,
+                    QStringLiteral("--csv"), QStringLiteral("-")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              QStringLiteral("le fichier ") + empty.path() + QStringLiteral("/Mirvane.ini n'existe pas.\n"));
+    EXPECT_EQ(run.out, "");
+}
+
+TEST_F(BatchModeTest, EveryOutputGoesThroughALinkIntoAPipeOrADeviceAndNeverOntoAFolder)
+{
+    for (const QString& option :
+         {QStringLiteral("--csv"), QStringLiteral("--report"), QStringLiteral("--report-rtf")}) {
+        SCOPED_TRACE(option.toStdString());
+        // A link: the file it names gets the answer, the link stays.
+        const QString real = Out(QStringLiteral("vrai.out"));
+        const QString link = Out(QStringLiteral("lien.out"));
+        WriteTestFile(real, "stale");
+        ASSERT_TRUE(QFile::link(real, link));
+        ProcessResult run = RunProgram({QStringLiteral("--query"), kShortQuery, option, link});
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_NE(ReadTestFile(real).find("Dupont"), std::string::npos) << ReadTestFile(real);
+
+        // A named pipe with a reader: the bytes arrive, the pipe stays.
+        const QString fifo = Out(QStringLiteral("tube"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        std::string piped;
+        std::thread reader([&piped, path = QFile::encodeName(fifo).toStdString()] {
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            char buffer[4096];
+            for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+                piped.append(buffer, static_cast<size_t>(n));
+            if (fd >= 0)
+                ::close(fd);
+        });
+        run = RunProgram({QStringLiteral("--query"), kShortQuery, option, fifo});
+        reader.join();
+        EXPECT_EQ(run.status, 0) << run.err.toStdString();
+        EXPECT_EQ(piped, ReadTestFile(real));
+        struct stat info
+        {
+        };
+        ASSERT_EQ(::lstat(QFile::encodeName(fifo).constData(), &info), 0);
+        EXPECT_TRUE(S_ISFIFO(info.st_mode));
+
+        // A device node of the null device, made here: written into, kept.
+        const QString device = Out(QStringLiteral("nul"));
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::mknod(QFile::encodeName(device).constData(), S_IFCHR | 0666, makedev(1, 3)), 0);
+            run = RunProgram({QStringLiteral("--query"), kShortQuery, option, device});
+            EXPECT_EQ(run.status, 0) << run.err.toStdString();
+            ASSERT_EQ(::lstat(QFile::encodeName(device).constData(), &info), 0);
+            EXPECT_TRUE(S_ISCHR(info.st_mode));
+            EXPECT_EQ(info.st_rdev, makedev(1, 3));
+        }
+
+        // A folder: the creation message.
+        const QString folder = Out(QStringLiteral("dossier"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        run = RunProgram({QStringLiteral("--query"), kShortQuery, option, folder});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("Impossible de créer le fichier \"") + folder +
+                                       QStringLiteral("\". ")))
+            << run.err.toStdString();
+        EXPECT_TRUE(QFileInfo(folder).isDir());
+
+        for (const QString& name : {real, link, fifo, device})
+            QFile::remove(name);
+        QDir(folder).removeRecursively();
+        EXPECT_EQ(OutFiles(), QStringList{});
+    }
+}
+
+TEST_F(BatchModeTest, NulInTheQueryIsRefusedBeforeTheServer)
+{
+    const QString queryFile = Out(QStringLiteral("nul.sql"));
+    WriteTestFile(queryFile, std::string("select ID from ELEVE\0 where 1 = 0", 34));
+    const ProcessResult run = RunProgram(
+        {QStringLiteral("--query-file"), queryFile, QStringLiteral("--csv"), Out(QStringLiteral("x.csv"))});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              QStringLiteral(
+                  "La requête contient un caractère nul (code 0) : elle n'est pas envoyée au serveur.\n"));
+    EXPECT_EQ(OutFiles(), QStringList{QStringLiteral("nul.sql")});
+}
+
+TEST_F(BatchModeTest, FileSizeLimitGivesTheWriteErrorNotADeathBySignal)
+{
+    // The limit is set in the child without ignoring SIGXFSZ: the program
+    // must ignore it itself.
+    const QString target = Out(QStringLiteral("grand.csv"));
+    const ProcessResult run =
+        RunProgram({QStringLiteral("--query"), QStringLiteral("select LPAD('', 30000, 'abc') from RDB$TYPES"),
+                    QStringLiteral("--csv"), target},
+                   [](QProcess& p) {
+                       p.setChildProcessModifier([] {
+                           rlimit small{};
+                           getrlimit(RLIMIT_FSIZE, &small);
+                           small.rlim_cur = 4 * 1024 * 1024;
+                           setrlimit(RLIMIT_FSIZE, &small);
+                       });
+                   });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, QStringLiteral("Erreur d'écriture dans le flux.\n"));
+    EXPECT_EQ(OutFiles(), QStringList{});
+}
+
+TEST_F(BatchModeTest, SystemErrorTextsInTheOperatorsLanguage)
+{
+    // A French locale compiled into a temporary folder (the machine's own
+    // locales are left alone); the C library's French messages are those of
+    // the system.
+    if (!QFile::exists(QStringLiteral("/usr/share/locale/fr/LC_MESSAGES/libc.mo")))
+        GTEST_SKIP() << "no French messages of the C library on this system";
+    QTemporaryDir locales;
+    QProcess localedef;
+    localedef.start(QStringLiteral("localedef"),
+                    {QStringLiteral("-i"), QStringLiteral("fr_FR"), QStringLiteral("-f"),
+                     QStringLiteral("UTF-8"), locales.filePath(QStringLiteral("fr_FR.UTF-8"))});
+    if (!localedef.waitForFinished(120000) || localedef.exitCode() != 0)
+        GTEST_SKIP() << "localedef cannot make fr_FR.UTF-8 here";
+    const ProcessResult run =
+        RunProgram({QStringLiteral("--query-file"), Out(QStringLiteral("absente.sql")),
+                    QStringLiteral("--csv"), QStringLiteral("-")},
+                   [&locales](QProcess& process) {
+                       QProcessEnvironment environment = process.processEnvironment();
+                       environment.insert(QStringLiteral("LOCPATH"), locales.path());
+                       environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("fr_FR.UTF-8"));
+                       process.setProcessEnvironment(environment);
+                   });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.toStdString(),
+              (QStringLiteral("Impossible d'ouvrir le fichier \"") + Out(QStringLiteral("absente.sql")) +
+               QStringLiteral("\". Aucun fichier ou dossier de ce type.\n"))
+                  .toStdString());
 }

@@ -7,6 +7,11 @@
 
 #include "support/TcpRelay.h"
 
+#include <QFileInfo>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace program_test;
 
 namespace {
@@ -138,4 +143,47 @@ TEST_F(BatchModeServerTest, TimeoutEndsARunWhoseLinkStoppedAnswering)
     EXPECT_EQ(ReadTestFile(target), "ancien\r\n");
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("ancien.csv")});
+}
+
+TEST_F(BatchModeServerTest, AccentedSettingsFolderAndDatabaseOnTheServer)
+{
+    // The server's file copied into an accented folder beside it, owned as the
+    // server owns its files; the settings in an accented folder name it in
+    // the suite's 8-bit text.
+    const QString source = QString::fromStdString(m_other->FilePath());
+    const QString folder =
+        QFileInfo(source).absolutePath() + QStringLiteral("/été ") + QFileInfo(source).baseName();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString copy = folder + QStringLiteral("/élèves.fdb");
+    ASSERT_TRUE(QFile::copy(source, copy));
+    struct stat owner
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(source).constData(), &owner), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), owner.st_uid, owner.st_gid), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(copy).constData(), owner.st_uid, owner.st_gid), 0);
+
+    QTemporaryDir base;
+    const QString settings = base.filePath(QStringLiteral("réglages"));
+    ASSERT_TRUE(QDir().mkpath(settings));
+    const std::string server = FirebirdTestDb::ServerAddress();
+    WriteTestFile(settings + QStringLiteral("/Mirvane.ini"),
+                  "[General]\r\nBaseName=" + QStringToAnsi(copy) + "\r\nBaseServer=" + server +
+                      "\r\nUserName=SYSDBA\r\nPassword=" + FirebirdTestDb::SysdbaPassword() + "\r\n");
+    ProcessResult run = Select({QStringLiteral("--ini-folder"), settings});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "ID;NOM\r\n7;Autre\r\n");
+
+    // --database with the accented name, as "Changer" hands it over.
+    WriteSettings(m_db->DatabaseString());
+    run = Select({QStringLiteral("--database"), copy});
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "ID;NOM\r\n7;Autre\r\n");
+
+    // A missing accented file: the server's message names it as the operator wrote it.
+    const QString missing = folder + QStringLiteral("/absente-é.fdb");
+    run = Select({QStringLiteral("--database"), missing});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(run.err.contains(missing)) << run.err.toStdString();
+    QDir(folder).removeRecursively();
 }

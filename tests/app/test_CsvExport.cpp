@@ -10,6 +10,7 @@
 #include "tools/FonctionsUtiles.h"
 #include "ui/FormShowMessage.h"
 
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -71,12 +72,13 @@ TEST_F(CsvExportTest, TheFileHoldsTheHeaderAndOneLinePerRecordEndingInCrLf)
     EXPECT_EQ(request.title, QStringLiteral("Créer un fichier au format *.csv"));
     EXPECT_EQ(request.filter, QStringLiteral("Fichier csv|*.csv"));
     EXPECT_EQ(request.defaultExt, QStringLiteral("*.csv"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^export-\\d{4}\\.\\d\\d\\.\\d\\d_\\d\\dH\\d\\d$"))
+    // The proposed name ends in ".csv": a spreadsheet recognises the file.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^export-\\d{4}\\.\\d\\d\\.\\d\\d_\\d\\dH\\d\\d\\.csv$"))
                     .match(request.initialName)
                     .hasMatch())
         << request.initialName.toStdString();
-    EXPECT_TRUE(request.initialName.toStdString() == "export-" + stampBefore ||
-                request.initialName.toStdString() == "export-" + stampAfter);
+    EXPECT_TRUE(request.initialName.toStdString() == "export-" + stampBefore + ".csv" ||
+                request.initialName.toStdString() == "export-" + stampAfter + ".csv");
 
     // The result set stays open, after its last record.
     ASSERT_TRUE(Form().CDS->Active());
@@ -94,22 +96,47 @@ TEST_F(CsvExportTest, EdgeCasesOfTheFile)
         QString query;
         QString file;
         std::string bytes;
+        QString written; // empty: `file`
     };
     const Case cases[] = {
-        {"no records", QStringLiteral("select CODE, NOM from ELEVE where CODE < 0"),
-         Path(QStringLiteral("vide.csv")), "CODE;NOM\r\n"},
-        {"one field", QStringLiteral("select CODE from ELEVE order by CODE"),
-         Path(QStringLiteral("codes.csv")), "CODE\r\n1\r\n3\r\n12\r\n"},
-        {"existing file replaced", QStringLiteral("select NOM from ELEVE where CODE = 1"), existing,
-         "NOM\r\nDupont\r\n"},
-        {"name with dots kept as given", QStringLiteral("select CODE from ELEVE where CODE = 3"),
-         Path(QStringLiteral("export-2026.12.07_14H05")), "CODE\r\n3\r\n"},
+        {"no records",
+         QStringLiteral("select CODE, NOM from ELEVE where CODE < 0"),
+         Path(QStringLiteral("vide.csv")),
+         "CODE;NOM\r\n",
+         {}},
+        {"one field",
+         QStringLiteral("select CODE from ELEVE order by CODE"),
+         Path(QStringLiteral("codes.csv")),
+         "CODE\r\n1\r\n3\r\n12\r\n",
+         {}},
+        {"existing file replaced",
+         QStringLiteral("select NOM from ELEVE where CODE = 1"),
+         existing,
+         "NOM\r\nDupont\r\n",
+         {}},
+        // What follows the last dot is no extension: the name gets ".csv".
+        {"name with dots gets .csv", QStringLiteral("select CODE from ELEVE where CODE = 3"),
+         Path(QStringLiteral("export-2026.12.07_14H05")), "CODE\r\n3\r\n",
+         Path(QStringLiteral("export-2026.12.07_14H05.csv"))},
+        {"typed without extension", QStringLiteral("select CODE from ELEVE where CODE = 1"),
+         Path(QStringLiteral("sortie")), "CODE\r\n1\r\n", Path(QStringLiteral("sortie.csv"))},
+        {"other extension", QStringLiteral("select CODE from ELEVE where CODE = 1"),
+         Path(QStringLiteral("sortie.txt")), "CODE\r\n1\r\n", Path(QStringLiteral("sortie.txt.csv"))},
+        {"extension in capitals kept",
+         QStringLiteral("select CODE from ELEVE where CODE = 12"),
+         Path(QStringLiteral("MAJ.CSV")),
+         "CODE\r\n12\r\n",
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         recorder.messages.clear();
         Export(c.query, c.file);
-        EXPECT_EQ(ReadTestFile(c.file), c.bytes);
+        const QString written = c.written.isEmpty() ? c.file : c.written;
+        EXPECT_EQ(ReadTestFile(written), c.bytes);
+        if (written != c.file) {
+            EXPECT_FALSE(QFileInfo::exists(c.file));
+        }
         EXPECT_EQ(recorder.messages, std::vector<AnsiString>{Ansi("Exportation terminée")});
     }
 }

@@ -3,6 +3,7 @@
 // scripted platform dialogs, files on disk, the skin calls.
 #include "app/FormRichEditInfo.h"
 
+#include "app/ReportPrinter.h"
 #include "app/core/RtfReader.h"
 #include "support/FirebirdTestDb.h"
 #include "support/ModalDriver.h"
@@ -17,15 +18,25 @@
 #include <QFileInfo>
 #include <QFontInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QToolBar>
 #include <QToolButton>
+#include <QWindow>
 #include <gtest/gtest.h>
 
+#include <QtMath>
+
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -86,6 +97,30 @@ protected:
 
     QString Path(const QString& name) const { return m_dir.filePath(name); }
 
+    // A report window holding the report of `sql`.
+    std::unique_ptr<TFRichEditInfo> NewReportOf(const AnsiString& sql)
+    {
+        TTarnClientDataSet dataSet(nullptr, m_connection.get());
+        dataSet.OpenSQL(sql);
+        auto form = std::make_unique<TFRichEditInfo>();
+        form->RenderDataSet(dataSet);
+        return form;
+    }
+
+    // Prints the window's content through the print button to a PDF file.
+    QString PrintToPdf(TFRichEditInfo& form, const QString& name)
+    {
+        const QString pdf = Path(name);
+        m_dialogs.printAnswer = [&](QPrinter& printer) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            return true;
+        };
+        form.PrintButtonClick();
+        m_dialogs.printAnswer = nullptr;
+        return pdf;
+    }
+
     static std::unique_ptr<FirebirdTestDb> s_db;
     std::unique_ptr<TSQLConnection> m_connection;
     std::unique_ptr<TTarnClientDataSet> m_dataSet;
@@ -107,6 +142,9 @@ TEST_F(FormRichEditInfo, LayoutOfTheWindow)
     EXPECT_EQ(form.OpenButton->toolTip(), "Ouvre un fichier existant");
     EXPECT_EQ(form.SaveButton->toolTip(), "Sauve");
     EXPECT_EQ(form.PrintButton->toolTip(), "Print");
+    EXPECT_EQ(form.OpenButton->accessibleName(), "Ouvre un fichier existant");
+    EXPECT_EQ(form.SaveButton->accessibleName(), "Sauve");
+    EXPECT_EQ(form.PrintButton->accessibleName(), "Print");
     EXPECT_EQ(form.ToolButton20->width(), 9);
     EXPECT_EQ(ShortHint("a|b|c"), "a");
     EXPECT_EQ(ShortHint("sans barre"), "sans barre");
@@ -130,7 +168,7 @@ TEST_F(FormRichEditInfo, ShowDataSetReportShowsTheReportModally)
 {
     ModalGuard guard;
     QString title, text;
-    int width = 0;
+    int width = 0, lowerBound = 0;
     bool bandHidden = false;
     WhenModal([&](QWidget* w) {
         auto* form = qobject_cast<TFRichEditInfo*>(w);
@@ -138,6 +176,7 @@ TEST_F(FormRichEditInfo, ShowDataSetReportShowsTheReportModally)
         title = form->windowTitle();
         text = form->editor->toPlainText();
         width = form->width();
+        lowerBound = form->MinimumReportWidth();
         bandHidden = form->PanelMessage->height() == 0;
         form->Button1->click();
     });
@@ -145,7 +184,10 @@ TEST_F(FormRichEditInfo, ShowDataSetReportShowsTheReportModally)
     EXPECT_FALSE(guard.Fired());
     EXPECT_EQ(title, "");
     EXPECT_EQ(text, kReport);
-    EXPECT_EQ(width, 10 * 14 + 5);
+    // 10 * 14 + 5 pixels would cut the record count line: the window is as
+    // wide as the narrowest that shows it and the whole tool bar.
+    EXPECT_GT(lowerBound, 10 * 14 + 5);
+    EXPECT_EQ(width, lowerBound);
     EXPECT_TRUE(bandHidden);
     EXPECT_EQ(FindTopLevel<TFRichEditInfo>(), nullptr) << "the window is freed when closed";
     EXPECT_TRUE(m_dataSet->Eof());
@@ -355,4 +397,225 @@ TEST_F(FormRichEditInfo, SkinCallsOnShow)
     EXPECT_EQ(disabled.Lines(),
               (std::vector<QString>{"FRichEditInfo=formEnfant", "PanelMessage=BackGroundFormEnfant"}))
         << "window-level elements only need an engine";
+}
+
+namespace {
+
+QString WithoutBlanks(QString text)
+{
+    text.remove(QRegularExpression(QStringLiteral("\\s")));
+    return text;
+}
+
+// The report of one value of `lineWidth - 2` letters and digits (no hyphen,
+// which a PDF reader may take for a word break).
+AnsiString WideValueQuery(int lineWidth)
+{
+    return "SELECT CAST(RPAD('', " + std::to_string(lineWidth - 2) + ", 'abcdefghij0123456789') AS VARCHAR(" +
+           std::to_string(lineWidth) + ")) AS V FROM RDB$DATABASE";
+}
+
+// Keeps a picture or a file for a person to look at, in the folder named by
+// SELECTSQL_PICTURES when it is set.
+void KeepForLooking(QWidget* window, const QString& pdf, const QString& name)
+{
+    const char* folder = std::getenv("SELECTSQL_PICTURES");
+    if (!folder)
+        return;
+    const QString target = QString::fromLocal8Bit(folder) + '/' + name;
+    if (window)
+        window->grab().save(target + ".png");
+    if (!pdf.isEmpty()) {
+        QFile::remove(target + ".pdf");
+        QFile::copy(pdf, target + ".pdf");
+    }
+}
+
+int PdfPages(const QString& pdf)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(RunTool("pdfinfo", {pdf}));
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+QString PdfPageText(const QString& pdf, int page, bool layout = false)
+{
+    QStringList arguments{"-f", QString::number(page), "-l", QString::number(page)};
+    if (layout)
+        arguments << "-layout";
+    return RunTool("pdftotext", arguments << pdf << "-");
+}
+
+} // namespace
+
+TEST_F(FormRichEditInfo, WideReportsPrintWhole)
+{
+    struct Case
+    {
+        int lineWidth;
+        bool linesWhole; // every report line on one printed line
+    } cases[] = {{146, true}, {3010, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lineWidth);
+        auto form = NewReportOf(WideValueQuery(c.lineWidth));
+        const QString report = form->editor->toPlainText();
+        ASSERT_EQ(report.section('\n', 0, 0).size(), c.lineWidth);
+        const QString pdf = PrintToPdf(*form, QStringLiteral("large-%1.pdf").arg(c.lineWidth));
+        ASSERT_TRUE(QFileInfo::exists(pdf));
+        KeepForLooking(nullptr, pdf, QStringLiteral("printed-%1").arg(c.lineWidth));
+        const QString text = RunTool("pdftotext", {pdf, "-"});
+        EXPECT_EQ(WithoutBlanks(text), WithoutBlanks(report)) << "every character, in order";
+        if (c.linesWhole) {
+            const QStringList printed = RunTool("pdftotext", {"-layout", pdf, "-"}).split('\n');
+            for (const QString& line : report.split('\n', Qt::SkipEmptyParts)) {
+                const bool found = std::any_of(printed.begin(), printed.end(), [&](const QString& p) {
+                    return p.simplified() == line.simplified();
+                });
+                EXPECT_TRUE(found) << line.toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(FormRichEditInfo, LongReportPrintsEveryPage)
+{
+    // 200,000 records: header, separator, records, empty line, count.
+    constexpr int records = 200000;
+    QByteArray bytes = "  NUMERO\r\n =======\r\n";
+    bytes.reserve(records * 10 + 100);
+    for (int i = 1; i <= records; ++i)
+        bytes += QByteArray::number(i).rightJustified(8, ' ') + "\r\n";
+    bytes += "\r\nNombre d'enregistrements : " + QByteArray::number(records);
+    const QString path = Path("long.txt");
+    WriteTestFile(path, bytes);
+    TFRichEditInfo form;
+    form.LoadFile(path);
+    ASSERT_EQ(form.editor->toPlainText().count('\n') + 1, records + 4);
+
+    const QString pdf = PrintToPdf(form, "long.pdf");
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    const QStringList first = PdfPageText(pdf, 1).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GT(first.size(), 2);
+    EXPECT_EQ(first[0].trimmed(), "NUMERO");
+    // Every full page holds the same number of lines as the first.
+    const int perPage = static_cast<int>(first.size() - (first.back().startsWith('\f') ? 1 : 0));
+    const int lines = records + 4;
+    const int pages = (lines + perPage - 1) / perPage;
+    EXPECT_EQ(PdfPages(pdf), pages) << perPage << " lines a page";
+    const QString last = PdfPageText(pdf, pages);
+    EXPECT_TRUE(last.contains("Nombre d'enregistrements : 200000")) << last.toStdString();
+    // The last page starts where the pages before it end.
+    const int firstOfLast = (pages - 1) * perPage - 1; // record number (line 2 is the first record)
+    EXPECT_EQ(last.split('\n', Qt::SkipEmptyParts).front().trimmed(), QString::number(firstOfLast));
+}
+
+TEST_F(FormRichEditInfo, WindowWidthFollowsTheReportWithinTheScreen)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case
+    {
+        const char* name;
+        AnsiString sql;
+        int formulaWidth; // 10 pixels a character + 5
+    } cases[] = {
+        {"fitting", WideValueQuery(40), 405},
+        {"wide", WideValueQuery(146), 1465},
+        {"narrow", "SELECT COUNT(*) FROM T", 75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = NewReportOf(c.sql);
+        const int lower = form->MinimumReportWidth();
+        form->show();
+        QCoreApplication::processEvents();
+        KeepForLooking(form.get(), {}, QStringLiteral("report-%1").arg(QLatin1String(c.name)));
+        const QMargins frame = form->windowHandle()->frameMargins();
+        const int room = available.width() - frame.left() - frame.right();
+        EXPECT_EQ(form->width(), std::min(std::max(c.formulaWidth, lower), room));
+        if (c.formulaWidth >= lower && c.formulaWidth <= room) {
+            EXPECT_EQ(form->width(), c.formulaWidth) << "the layout's width when the report fits";
+        }
+        EXPECT_TRUE(available.contains(form->frameGeometry()))
+            << "within the screen: " << form->frameGeometry().x() << "," << form->frameGeometry().y() << " "
+            << form->frameGeometry().width() << "x" << form->frameGeometry().height();
+        // The whole tool bar and the record count line show.
+        for (QToolButton* button : {form->OpenButton, form->SaveButton, form->PrintButton}) {
+            EXPECT_TRUE(button->isVisible()) << button->objectName().toStdString();
+            EXPECT_LE(button->geometry().right(), form->ToolBar->contentsRect().right());
+        }
+        const QString countLine = form->editor->toPlainText().section('\n', -1);
+        EXPECT_TRUE(countLine.startsWith("Nombre d'enregistrements : "));
+        const int countWidth = form->editor->fontMetrics().horizontalAdvance(countLine) +
+                               2 * qCeil(form->editor->document()->documentMargin());
+        EXPECT_GE(form->editor->viewport()->width(), countWidth);
+        if (c.formulaWidth > available.width()) {
+            EXPECT_GT(form->editor->horizontalScrollBar()->maximum(), 0)
+                << "the rest is reached by scrolling";
+        }
+        form->close();
+    }
+}
+
+TEST(ReportPrinter, WidestLineFitsBySmallerPrintThenLandscapeThenContinuedLines)
+{
+    constexpr auto P = QPageLayout::Portrait;
+    constexpr auto L = QPageLayout::Landscape;
+    struct Case
+    {
+        double natural, page, turned;
+        QPageLayout::Orientation chosen;
+        PrintFit fit;
+    } cases[] = {
+        {0, 600, 800, P, {1.0, P, false}},
+        {500, 600, 800, P, {1.0, P, false}},
+        {600, 600, 800, P, {1.0, P, false}},
+        {800, 600, 800, P, {0.75, P, false}},             // smaller print
+        {1000, 600, 800, P, {0.8, L, false}},             // below 0.7 upright: turned
+        {700 / 0.7 * 0.999, 600, 500, P, {0.7, P, true}}, // turning gives no room
+        {3000, 600, 800, P, {0.7, L, true}},              // continued lines
+        {1000, 800, 600, L, {0.8, L, false}},             // the operator's landscape
+        {2000, 800, 600, L, {0.7, L, true}},              // never turned back upright
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.natural);
+        const PrintFit fit = ChoosePrintFit(c.natural, c.page, c.turned, c.chosen, 0.7);
+        EXPECT_NEAR(fit.scale, c.fit.scale, 1e-9);
+        EXPECT_EQ(fit.orientation, c.fit.orientation);
+        EXPECT_EQ(fit.wraps, c.fit.wraps);
+    }
+}
+
+TEST_F(FormRichEditInfo, ToolbarErrorsShowTheErrorBoxAndTheWindowStaysOpen)
+{
+    // The operator's clicks on the window shown modally: a save into a missing
+    // folder, then an open of a missing file.
+    auto form = NewReport();
+    const QString missing = Path("absent/rapport.rtf");
+    m_dialogs.saveAnswers = {missing};
+    m_dialogs.openAnswers = {missing};
+    QStringList boxes;
+    bool stillOpen = true;
+    ModalGuard guard;
+    WhenModal([&](QWidget* modal) {
+        ASSERT_EQ(modal, form.get());
+        for (QToolButton* button : {form->SaveButton, form->OpenButton}) {
+            WhenModal([&boxes](QWidget* box) {
+                if (auto* message = qobject_cast<QMessageBox*>(box)) {
+                    boxes.push_back(message->text());
+                    message->accept();
+                }
+            });
+            button->click();
+            stillOpen = stillOpen && form->isVisible();
+        }
+        form->close();
+    });
+    form->exec();
+    EXPECT_TRUE(stillOpen);
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral("Impossible de créer le fichier \"") + missing))
+        << boxes[0].toStdString();
+    EXPECT_TRUE(boxes[1].startsWith(QStringLiteral("Impossible d'ouvrir le fichier \"") + missing))
+        << boxes[1].toStdString();
+    EXPECT_EQ(form->editor->toPlainText(), kReport);
 }

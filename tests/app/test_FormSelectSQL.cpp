@@ -12,10 +12,13 @@
 #include "support/ScriptedDialogs.h"
 #include "ui/Controls.h"
 
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -319,4 +322,137 @@ TEST_F(FormSelectSQLTest, ARejectedQueryShowsTheErrorAndLeavesTheWindowUsable)
     ClickAsOperator(Form().ButtonSelect);
     ASSERT_TRUE(Form().CDS->Active());
     EXPECT_EQ(Form().CDS->Fields(0).AsString(), "2");
+}
+
+TEST_F(FormSelectSQLTest, TabLeavesTheQueryAreaInTheTabOrder)
+{
+    TFormSelectSQL& form = Form();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.Memo1->setPlainText(QStringLiteral("select NOM from ELEVE"));
+    const std::vector<QWidget*> forward{form.ButtonSelect, form.ButtonLoadFile, form.ButtonExportCSv,
+                                        form.Buttonbase, form.Memo1};
+    form.Memo1->setFocus();
+    for (QWidget* next : forward) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+    for (auto it = forward.rbegin() + 1; it != forward.rend(); ++it) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), *it) << (*it)->objectName().toStdString();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form.Memo1);
+    QTest::keyClick(form.Memo1, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), form.Buttonbase);
+    EXPECT_EQ(form.Memo1->toPlainText(), QStringLiteral("select NOM from ELEVE")) << "no tab typed";
+}
+
+TEST_F(FormSelectSQLTest, CtrlReturnAndF9ShowTheSelection)
+{
+    TFormSelectSQL& form = Form();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const QString query = QStringLiteral("select NOM from ELEVE order by ID");
+    const struct
+    {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } keys[] = {
+        {"Ctrl+Return", Qt::Key_Return, Qt::ControlModifier},
+        {"Ctrl+Enter", Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier},
+        {"F9", Qt::Key_F9, Qt::NoModifier},
+    };
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        form.Memo1->setPlainText(query);
+        // Back from the previous report window.
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        form.Memo1->setFocus();
+        QPointer<TTarnClientDataSet> previous = form.CDS.get();
+        auto report = ReadReport();
+        RunFromEventLoop([&] { QTest::keyClick(form.Memo1, k.key, k.modifiers); });
+        EXPECT_TRUE(previous.isNull()) << "the query ran";
+        EXPECT_TRUE(report->contains(QStringLiteral("Dupont"))) << report->toStdString();
+        EXPECT_EQ(form.Memo1->toPlainText(), query) << "no line break typed";
+    }
+    // Plain Return still breaks the line.
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.Memo1->setFocus();
+    form.Memo1->moveCursor(QTextCursor::End);
+    QPointer<TTarnClientDataSet> kept = form.CDS.get();
+    QTest::keyClick(form.Memo1, Qt::Key_Return);
+    EXPECT_EQ(form.Memo1->toPlainText(), query + QStringLiteral("\n"));
+    EXPECT_FALSE(kept.isNull());
+}
+
+TEST_F(FormSelectSQLTest, ACharacterOutsideTheCodePageIsRefusedAndNothingChanges)
+{
+    Form().Memo1->setPlainText(QStringLiteral("select NOM from ELEVE"));
+    WhenModal([](QWidget* modal) { modal->close(); });
+    ClickAsOperator(Form().ButtonSelect);
+    QPointer<TTarnClientDataSet> previous = Form().CDS.get();
+    ASSERT_TRUE(previous->Active());
+
+    Form().Memo1->setPlainText(QString::fromUtf8("select NOM from ELEVE\nwhere NOM = '\u4e2d'"));
+    auto box = ExpectErrorBox();
+    ClickAsOperator(Form().ButtonSelect);
+    ASSERT_TRUE(box->shown);
+    EXPECT_EQ(box->text, QString::fromUtf8("La requête contient le caractère U+4E2D (ligne 2, colonne 14), "
+                                           "absent de la page de code Windows-1252."));
+    EXPECT_FALSE(previous.isNull()) << "the previous result set stays";
+    EXPECT_TRUE(previous->Active());
+}
+
+TEST_F(FormSelectSQLTest, ChangerOpensADatabaseInAnAccentedFolder)
+{
+    auto other = FirebirdTestDb::Embedded("CREATE TABLE AUTRE (X INTEGER); INSERT INTO AUTRE VALUES (7);");
+    const QString folder = Path(QStringLiteral("bases été"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString picked = folder + QStringLiteral("/élèves.gdb");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(other->FilePath()), picked));
+    m_dialogs.openAnswers.push_back(picked);
+    ClickAsOperator(Form().Buttonbase);
+    EXPECT_TRUE(Database().Connected());
+    EXPECT_EQ(Database().Params().Value("Database"), QStringToAnsi(picked));
+    EXPECT_EQ(Form().LabelBase->text(), picked);
+    Form().Memo1->setPlainText(QStringLiteral("select X from AUTRE"));
+    auto report = ReadReport();
+    ClickAsOperator(Form().ButtonSelect);
+    EXPECT_TRUE(report->contains(QStringLiteral("7"))) << report->toStdString();
+}
+
+TEST_F(FormSelectSQLTest, NulInTheQueryIsRefusedWithAFrenchMessage)
+{
+    Form().Memo1->setPlainText(QStringLiteral("select NOM from ELEVE") + QChar(0) +
+                               QStringLiteral(" where 1 = 0"));
+    auto box = ExpectErrorBox();
+    ClickAsOperator(Form().ButtonSelect);
+    ASSERT_TRUE(box->shown);
+    EXPECT_EQ(
+        box->text,
+        QStringLiteral("La requête contient un caractère nul (code 0) : elle n'est pas envoyée au serveur."));
+    EXPECT_FALSE(Form().CDS->Active());
+}
+
+TEST_F(FormSelectSQLTest, CsvExportNamesAnAccentedFileAndSaysWhichFolderIsMissing)
+{
+    Form().Memo1->setPlainText(QStringLiteral("select ID, NOM from ELEVE order by ID"));
+    const QString target = Path(QStringLiteral("réponse été.csv"));
+    m_dialogs.saveAnswers.push_back(target);
+    MessageRecorder messages;
+    ClickAsOperator(Form().ButtonExportCSv);
+    EXPECT_EQ(ReadTestFile(target), "ID;NOM\r\n1;Dupont\r\n2;L\xe9vy\r\n");
+
+    const QString missing = Path(QStringLiteral("absent-é/x.csv"));
+    m_dialogs.saveAnswers.push_back(missing);
+    auto box = ExpectErrorBox();
+    ClickAsOperator(Form().ButtonExportCSv);
+    ASSERT_TRUE(box->shown);
+    EXPECT_TRUE(box->text.startsWith(QStringLiteral("Impossible de créer le fichier \"") + missing +
+                                     QStringLiteral("\". ")))
+        << box->text.toStdString();
 }

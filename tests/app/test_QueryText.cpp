@@ -1,6 +1,8 @@
 // Tests of the one-line query text built from the text area's lines.
 #include "app/core/QueryText.h"
 
+#include "tools/Errors.h"
+
 #include <gtest/gtest.h>
 
 TEST(QueryText, KeptLinesArePrecededByOneSpaceAndBlankLinesDropped)
@@ -55,4 +57,37 @@ TEST(QueryText, TextAreaLinesSplitAtEveryLineBreakAndKeepEightBitText)
     EXPECT_EQ(lines[4], "");
     EXPECT_EQ(BuildQueryText(lines), " select nom,   pr\xe9nom from \xc9L\xc8VE");
     EXPECT_EQ(TextAreaLines(QString()), std::vector<AnsiString>{""});
+}
+
+TEST(QueryText, ACharacterWithNoEightBitByteIsRefusedByName)
+{
+    struct Case
+    {
+        QString text;
+        const char* message; // UTF-8
+    } cases[] = {
+        {QString::fromUtf8("select '\u4e2d' from T"), "La requête contient le caractère U+4E2D (ligne 1, "
+                                                      "colonne 9), absent de la page de code Windows-1252"},
+        {QString::fromUtf8("select *\nfrom T\nwhere A = '\xf0\x9f\x98\x80' or B = '\u0151'"),
+         "La requête contient le caractère U+1F600 (ligne 3, colonne 12), absent de la page de code "
+         "Windows-1252"},
+        {QString::fromUtf8("select '\xf0\x9f\x98\x80\u0151'"),
+         "La requête contient le caractère U+1F600 (ligne 1, colonne 9), absent de la page de code "
+         "Windows-1252"},
+        {QString::fromUtf8("select 1\u2028, '\u0151'"), "La requête contient le caractère U+0151 (ligne 2, "
+                                                        "colonne 4), absent de la page de code Windows-1252"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        try {
+            TextAreaLines(c.text);
+            ADD_FAILURE() << "not refused";
+        } catch (const EMirvaneError& e) {
+            EXPECT_EQ(e.Message(), Ansi(c.message));
+        }
+    }
+    // The euro sign, accented letters and the undefined bytes' code points have bytes.
+    const QString accepted = QString::fromUtf8("select '\u20ac \xc3\xa9\xc5\x93' from T") + QChar(0x81);
+    ASSERT_FALSE(FirstNonAnsiCharacter(accepted));
+    EXPECT_EQ(TextAreaLines(accepted), std::vector<AnsiString>{"select '\x80 \xe9\x9c' from T\x81"});
 }

@@ -7,7 +7,18 @@
 #include "support/RaisedMessage.h"
 #include "support/TcpRelay.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -235,3 +246,54 @@ TEST(SqlConnection, LostLinkBecomesANetworkErrorOnlyWithDetection)
 }
 
 } // namespace
+
+TEST(SqlConnection, NoMessageShowsAPassword)
+{
+    auto db = FirebirdTestDb::Embedded();
+    const AnsiString password = "secret-" + AnsiString(300, 'x');
+    for (const char* parameter : {"Password", "User_Name", "RoleName"}) {
+        SCOPED_TRACE(parameter);
+        auto connection = db->NewConnection("SYSDBA", "pomelo");
+        connection->Params().SetValue(parameter, password);
+        try {
+            connection->Open();
+            ADD_FAILURE() << "no error";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Message(), Ansi("Paramètre de connexion trop long : ") + parameter);
+            EXPECT_EQ(e.Message().find("secret"), AnsiString::npos);
+        }
+        EXPECT_FALSE(connection->Connected());
+    }
+}
+
+TEST(SqlConnection, DatabaseInAnAccentedFolderOpensThroughTheEmbeddedEngineAndTheServer)
+{
+    // The database's name in the program's 8-bit text, as the settings file holds it.
+    for (const bool onServer : {false, true}) {
+        SCOPED_TRACE(onServer ? "server" : "embedded");
+        auto db = onServer
+                      ? FirebirdTestDb::OnServer("CREATE TABLE T (A INTEGER); INSERT INTO T VALUES (5);")
+                      : FirebirdTestDb::Embedded("CREATE TABLE T (A INTEGER); INSERT INTO T VALUES (5);");
+        if (!db)
+            continue; // no server here: the server tests of this program say so
+        const QString source = QString::fromStdString(db->FilePath());
+        const QString folder = QFileInfo(source).absolutePath() + QStringLiteral("/été à part");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString copy = folder + QStringLiteral("/élèves.gdb");
+        ASSERT_TRUE(QFile::copy(source, copy));
+        struct stat owner
+        {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(source).constData(), &owner), 0);
+        // The server opens files as its own user: the copy and its folder stay its own.
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), owner.st_uid, owner.st_gid), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(copy).constData(), owner.st_uid, owner.st_gid), 0);
+        const std::string prefix =
+            db->DatabaseString().substr(0, db->DatabaseString().size() - db->FilePath().size());
+        auto connection = db->NewConnection();
+        connection->Params().SetValue("Database", QStringToAnsi(QString::fromStdString(prefix) + copy));
+        EXPECT_EQ(Value(*connection, "SELECT A FROM T"), "5");
+        connection->Close();
+        QDir(folder).removeRecursively();
+    }
+}

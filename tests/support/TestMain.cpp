@@ -1,8 +1,9 @@
 // main() of every test executable: a QApplication on the offscreen platform
 // (unless the caller chose another), a private configuration home so that no
 // test ever reads or writes the user's own registry store, and the regional
-// settings of the C locale whatever the machine's, so that value texts do not
-// depend on where the tests run (a test that wants others sets them).
+// settings of the C locale and the C library's English messages whatever the
+// machine's, so that texts do not depend on where the tests run (a test that
+// wants others sets them).
 #include "tools/RegionalSettings.h"
 
 #include <QApplication>
@@ -28,6 +29,11 @@ int main(int argc, char** argv)
     setenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit().constData(), 1);
     setenv("MIRVANE_MACHINE_REGISTRY", (home.path() + "/machine/HKEY_LOCAL_MACHINE.reg").toLocal8Bit().constData(),
            1);
+    // The C library's messages in English and file names in UTF-8, whatever
+    // the machine's language: the system texts the tests expect do not depend
+    // on where they run (a test that wants another language runs a program
+    // with its own environment).
+    setenv("LC_ALL", "C.UTF-8", 1);
     SetRegional(RegionalSettingsForLocale("C"));
     std::unique_ptr<QApplication> app = CreateTestApplication(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

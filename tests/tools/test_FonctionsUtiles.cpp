@@ -3,6 +3,7 @@
 // the INI read that writes missing defaults back.
 #include "support/FileSizeLimit.h"
 #include "support/TestFiles.h"
+#include "tools/Constantes.h"
 #include "tools/Errors.h"
 #include "tools/FilePaths.h"
 #include "tools/FileWrite.h"
@@ -98,12 +99,21 @@ TEST(FonctionsUtiles, AnsiSameTextIgnoresTheCaseOfAccentedLetters)
 
 TEST(FonctionsUtiles, TextLinesKeepEachLineBreak)
 {
-    for (const std::string bytes : {"", "a", "a\r\nb\r\n", "a\nb", "a\r\nb\nc\r\n", "\n\n", "a\r\r\nb"}) {
+    for (const std::string bytes : {"", "a", "a\r\nb\r\n", "a\nb", "a\r\nb\nc\r\n", "\n\n", "a\r\r\nb",
+                                    "a\rb\r", "\xEF\xBB\xBF[A]\r\nk=1\r\n", "\xEF\xBB\xBF"}) {
         SCOPED_TRACE(bytes);
         EXPECT_EQ(JoinTextLines(SplitTextLines(bytes)), bytes);
     }
     EXPECT_EQ(SplitTextLines("a\nb\r\n").lineEnd, "\n");
     EXPECT_EQ(SplitTextLines("a\r\nb\n").lineEnd, "\r\n");
+    // A CR alone ends a line; a byte-order mark is not part of the first line.
+    const TextLines crOnly = SplitTextLines("[A]\rk=1\r");
+    ASSERT_EQ(crOnly.lines.size(), 2u);
+    EXPECT_EQ(crOnly.lines[0].text, "[A]");
+    EXPECT_EQ(crOnly.lineEnd, "\r");
+    const TextLines marked = SplitTextLines("\xEF\xBB\xBF[A]\nk=1");
+    EXPECT_EQ(marked.byteOrderMark, "\xEF\xBB\xBF");
+    EXPECT_EQ(marked.lines[0].text, "[A]");
     TextLines text = SplitTextLines("a\nb");
     AppendTextLine(text, "c");
     EXPECT_EQ(JoinTextLines(text), "a\nb\nc\n");
@@ -222,7 +232,8 @@ TEST(FonctionsUtiles, ReplacingAFileIsAllOrNothing)
     ASSERT_TRUE(failure);
     EXPECT_FALSE(failure->creating);
     EXPECT_EQ(ReadTestFile(ansiPath), "new content");
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("report.rtf")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("report.rtf")});
 
     // A folder in the way, or a missing folder, fails before anything is made.
     const auto onFolder = TryReplaceFile(dir.path(), "x");
@@ -231,4 +242,11 @@ TEST(FonctionsUtiles, ReplacingAFileIsAllOrNothing)
     const auto inMissingFolder = TryReplaceFile(dir.filePath(QStringLiteral("none/x.rtf")), "x");
     ASSERT_TRUE(inMissingFolder);
     EXPECT_TRUE(inMissingFolder->creating);
+}
+
+TEST(FonctionsUtiles, SecondWeekdayTableHoldsTheSameNames)
+{
+    EXPECT_EQ(WeekdayNames, WeekdayLabels);
+    EXPECT_EQ(WeekdayNames[0], "lundi");
+    EXPECT_EQ(WeekdayNames[6], "dimanche");
 }

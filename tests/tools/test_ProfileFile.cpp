@@ -265,3 +265,38 @@ TEST_F(ProfileFileTest, ReadOnlyFileOrFolderRefusesTheWrite)
     ProfileWriteString(ini, "A", "k", "2");
     EXPECT_EQ(ReadTestFile(ini), "[A]\r\nk=2\r\n");
 }
+
+TEST_F(ProfileFileTest, ByteOrderMarkAndCrOnlyLineBreaksAreReadAndKept)
+{
+    // As common editors save it: a UTF-8 byte-order mark, UTF-8 text; and the
+    // same file with CR-only line breaks, in 8-bit text.
+    const struct
+    {
+        const char* name;
+        std::string content;
+        std::string afterWrites;
+    } cases[] = {
+        {"bom.ini",
+         "\xEF\xBB\xBF[General]\r\nBaseName=/srv/\xC3\xA9t\xC3\xA9/base.gdb\r\nUserName=CLIENT\r\n",
+         "\xEF\xBB\xBF[General]\r\nBaseName=/srv/\xC3\xA9t\xC3\xA9/"
+         "base.gdb\r\nUserName=\xC3\xA9l\xC3\xA8ve\r\n"
+         "Nouvelle=\xE2\x82\xAC\r\n[Ajout\xC3\xA9]\r\nk=v\r\n"},
+        {"cr.ini", "[General]\rBaseName=/srv/\xE9t\xE9/base.gdb\rUserName=CLIENT\r",
+         "[General]\rBaseName=/srv/\xE9t\xE9/"
+         "base.gdb\rUserName=\xE9l\xE8ve\rNouvelle=\x80\r[Ajout\xE9]\rk=v\r"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AnsiString ini = Path(c.name);
+        WriteTestFile(ini, c.content);
+        EXPECT_EQ(ProfileReadString(ini, "General", "BaseName", "defaut"), Ansi("/srv/été/base.gdb"));
+        EXPECT_EQ(ProfileReadString(ini, "General", "UserName", "defaut"), "CLIENT");
+        EXPECT_EQ(ProfileKeyNames(ini, "General"), (std::vector<AnsiString>{"BaseName", "UserName"}));
+        ProfileWriteString(ini, "General", "UserName", Ansi("élève"));
+        ProfileWriteString(ini, "General", "Nouvelle", Ansi("€"));
+        ProfileWriteString(ini, Ansi("Ajouté"), "k", "v");
+        EXPECT_EQ(ReadTestFile(ini), c.afterWrites);
+        EXPECT_EQ(ProfileReadString(ini, Ansi("AJOUTÉ"), "K", "defaut"), "v");
+        EXPECT_EQ(ProfileReadString(ini, "General", "Nouvelle", "defaut"), Ansi("€"));
+    }
+}

@@ -66,3 +66,43 @@ TEST(RegionalSettings, SetRegionalGovernsTheAppendFunctions)
     EXPECT_EQ(out, "02/01/2026 09:08:07");
     SetRegional(saved);
 }
+
+TEST(RegionalSettings, OtherLocalesKeepTheirLiteralsAndLeaveNoFormatBehind)
+{
+    // Qt's formats hold quoted text ("'h'"), time zones ("t", "(t)") and day
+    // names; the texts hold the literals, never a quote, a bracket or a
+    // format letter.
+    const Case cases[] = {
+        {"fr_BE", ',', "7/12/2026", "14 h 05 min 00 s"},
+        {"fr_CA", ',', "2026-12-07", "14 h 05 min 00 s"},
+        {"fr_CH", ',', "07.12.2026", "14.05:00 h"},
+        {"de_CH", '.', "07.12.2026", "14:05:00"},
+        {"es_ES.UTF-8", ',', "7/12/2026", "14:05:00"},
+        {"en_GB", '.', "07/12/2026", "14:05:00"},
+        {"fr_FR", ',', "07/12/2026", "14:05:00"},
+        {"en_US", '.', "12/7/2026", "2:05:00 PM"},
+        {"C", '.', "2026-12-07", "14:05:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const RegionalSettings s = RegionalSettingsForLocale(c.locale);
+        EXPECT_EQ(s.decimalSeparator, c.decimal);
+        const std::string date = Date(s);
+        const std::string time = Time(s, 14);
+        EXPECT_EQ(date, c.date);
+        EXPECT_EQ(time, c.time);
+        // The exact texts above hold no format letter; and no quote or bracket.
+        for (const std::string& text : {date, time})
+            EXPECT_EQ(text.find_first_of("'\"()[]"), std::string::npos) << text;
+    }
+}
+
+TEST(RegionalSettings, QuotedTextInTheProgramsFormatsStandsAsItIs)
+{
+    std::string out;
+    AppendTimeFormatted(out, "hh \"h\" nn 'min' ss \"s\"", 14, 5, 0);
+    EXPECT_EQ(out, "14 h 05 min 00 s");
+    out.clear();
+    AppendDateFormatted(out, "dd\"'\"mm", 2026, 12, 7);
+    EXPECT_EQ(out, "07'12");
+}

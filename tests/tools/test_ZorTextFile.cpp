@@ -7,6 +7,7 @@
 #include "tools/TarnTools.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -406,4 +408,56 @@ TEST_F(ZorTextFileTest, CopyFileOrFailAndFileSizeOf)
 
     EXPECT_EQ(FileSizeOf(source), 11);
     EXPECT_EQ(FileSizeOf(Path("absent.log")), 0);
+}
+
+TEST_F(ZorTextFileTest, CopyFileOrFailRefusesTheSourceUnderAnotherSpelling)
+{
+    const std::string source = Path("a.log");
+    WriteTestFile(source, "journal");
+    ASSERT_EQ(::link(source.c_str(), Path("lien-dur.log").c_str()), 0);
+    for (const std::string& other : {Folder() + "/./a.log", Folder() + "//a.log", Path("lien-dur.log")}) {
+        SCOPED_TRACE(other);
+        for (const bool overwrite : {true, false})
+            EXPECT_THROW(CopyFileOrFail(source, other, overwrite), EMirvaneError);
+        EXPECT_EQ(ReadTestFile(source), "journal");
+    }
+}
+
+TEST_F(ZorTextFileTest, BackupNeverFollowsALinkPlantedAtItsName)
+{
+    // A link waiting at the backup's name, pointing at a file to protect.
+    const std::string path = Path("app.log");
+    const std::string victim = Path("precieux.txt");
+    WriteTestFile(victim, "precious");
+    ZorTextFile journal;
+    journal.SetPathFileName(path);
+    StayInOneMinute();
+    journal.WriteLine("entry");
+    const QDateTime now = QDateTime::currentDateTime();
+    const std::string backup = JournalBackupPath(path, now);
+    ASSERT_EQ(::symlink(victim.c_str(), backup.c_str()), 0);
+    journal.SaveAndClear();
+    EXPECT_EQ(ReadTestFile(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(backup));
+    EXPECT_EQ(ReadTestFile(backup), "entry\r\n");
+    EXPECT_EQ(fs::file_size(path), 0u);
+}
+
+TEST_F(ZorTextFileTest, AccentedJournalAndBackupNamesAreTheSystemsOwn)
+{
+    // The journal's 8-bit name is made under its UTF-8 name, and so is its backup.
+    const AnsiString path = QStringToAnsi(m_dir.filePath(QStringLiteral("journal é.log")));
+    ZorTextFile journal;
+    journal.SetPathFileName(path);
+    journal.WriteLine(Ansi("entrée"));
+    EXPECT_TRUE(QFile::exists(m_dir.filePath(QStringLiteral("journal é.log"))));
+    StayInOneMinute();
+    journal.SaveAndClear();
+    const QStringList backups =
+        QDir(m_dir.path()).entryList({QStringLiteral("Save_*_journal é.log")}, QDir::Files);
+    ASSERT_EQ(backups.size(), 1);
+    QFile backup(m_dir.filePath(backups[0]));
+    ASSERT_TRUE(backup.open(QIODevice::ReadOnly));
+    EXPECT_EQ(backup.readAll().toStdString(), Ansi("entrée") + "\r\n");
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }

@@ -10,16 +10,24 @@
 #include "tools/MessageText.h"
 #include "ui/ACTIVESKINLib_TLB.h"
 #include "ui/FormShowMessage.h"
+#include "ui/PlatformDialogs.h"
 
+#include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -150,4 +158,40 @@ TEST(Application, DisplayMessageShowsTheMessageDialogOnceInstalled)
     EXPECT_FALSE(guard.Fired());
     EXPECT_EQ(title, "Mirvane");
     EXPECT_EQ(caption, QString::fromUtf8("Exportation terminée"));
+}
+
+TEST(Application, PlatformDialogsSpeakTheOperatorsLanguage)
+{
+    std::unique_ptr<QTranslator> french = InstallQtTranslations(QLocale(QLocale::French, QLocale::France));
+    ASSERT_NE(french, nullptr) << "Qt's French translations are installed";
+
+    // The program's own save dialog, as the operator sees it.
+    QString title, accept, cancel;
+    QStringList labels;
+    ModalGuard guard;
+    WhenModal([&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        for (QLabel* label : dialog->findChildren<QLabel*>())
+            labels << label->text();
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        accept = buttons->button(QDialogButtonBox::Save)->text();
+        cancel = buttons->button(QDialogButtonBox::Cancel)->text();
+        if (const char* folder = std::getenv("SELECTSQL_PICTURES"))
+            dialog->grab().save(QString::fromLocal8Bit(folder) + "/file-dialog-fr.png");
+        dialog->reject();
+    });
+    FileDialogRequest request;
+    request.filter = QStringLiteral("Fichier csv|*.csv");
+    EXPECT_FALSE(Dialogs().SaveFile(nullptr, request));
+    EXPECT_FALSE(guard.Fired());
+    EXPECT_EQ(title, "Enregistrer sous");
+    EXPECT_EQ(cancel, "Annuler");
+    EXPECT_EQ(accept.remove('&'), "Enregistrer");
+    EXPECT_TRUE(labels.join('|').remove('&').contains("Nom de fichier")) << labels.join('|').toStdString();
+
+    french.reset();
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Save As"), "Save As") << "gone with its owner";
 }

@@ -12,6 +12,7 @@
 #include "ui/FormMemo.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -91,8 +92,15 @@ TEST(FormShowMessage, TheDialogAsTheOperatorSeesIt)
 {
     ShowAndLook(Ansi("Exportation terminée\r(Erreur : aucune)"), [](TShowMessageForm* form) {
         EXPECT_EQ(form->windowTitle(), "Mirvane");
-        EXPECT_FALSE(form->windowFlags() & Qt::WindowCloseButtonHint);
-        EXPECT_FALSE(form->windowFlags() & Qt::WindowSystemMenuHint);
+        // A title bar without buttons.
+        const Qt::WindowFlags flags = form->windowFlags();
+        EXPECT_EQ(flags & Qt::WindowType_Mask, Qt::Dialog);
+        EXPECT_TRUE(flags & Qt::CustomizeWindowHint);
+        EXPECT_TRUE(flags & Qt::WindowTitleHint);
+        for (const Qt::WindowType button :
+             {Qt::WindowCloseButtonHint, Qt::WindowSystemMenuHint, Qt::WindowMinimizeButtonHint,
+              Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint})
+            EXPECT_FALSE(flags & button) << button;
         EXPECT_EQ(form->font().family(), "MS Sans Serif");
         EXPECT_EQ(form->font().pixelSize(), 11);
         EXPECT_EQ(form->SkinLabel1->text(), QString::fromUtf8("Exportation terminée\n(Erreur : aucune)"));
@@ -308,4 +316,16 @@ TEST(FormShowMessage, NoSkinEngineNoSkinCalls)
         EXPECT_TRUE(form->SkinLabel1->text().contains("Bonjour")) << form->SkinLabel1->text().toStdString();
     });
     EXPECT_TRUE(skin.calls.empty());
+}
+
+TEST(FormShowMessage, EscapeClosesTheDialogAsCancel)
+{
+    TShowMessageForm form;
+    form.SetMessageText("Escape");
+    const int result = ExecAndAct(form, [](TShowMessageForm* f) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(f, &press);
+    });
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_FALSE(form.ButtonPressed);
 }
