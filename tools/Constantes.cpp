@@ -4,21 +4,36 @@
 #include <cstdio>
 
 const std::array<AnsiString, 10> PaymentTypeLabels = {
-    Ansi("Type Inconnu"),    Ansi("Règlement"),       Ansi("Remise d'ordre"),
-    Ansi("Remboursement"),   Ansi("Virement"),        Ansi("Paiement bourse"),
-    Ansi("Type paiement inconnu"), Ansi("Paiement aides"), Ansi("Virement bourse"),
+    Ansi("Type Inconnu"),
+    Ansi("Règlement"),
+    Ansi("Remise d'ordre"),
+    Ansi("Remboursement"),
+    Ansi("Virement"),
+    Ansi("Paiement bourse"),
+    Ansi("Type paiement inconnu"),
+    Ansi("Paiement aides"),
+    Ansi("Virement bourse"),
     Ansi("Virement produit non affecté"),
 };
 
 const std::array<AnsiString, 12> ServiceLabels = {
-    "",          Ansi("Restauration"), Ansi("Produits"), Ansi("Accès"),
-    Ansi("Réservation"), Ansi("Pressing"), Ansi("Tous services"), Ansi("Photocopieur"),
-    Ansi("Boissons"), Ansi("Foyer"), Ansi("Retard"), Ansi("Service inconnu"),
+    "",
+    Ansi("Restauration"),
+    Ansi("Produits"),
+    Ansi("Accès"),
+    Ansi("Réservation"),
+    Ansi("Pressing"),
+    Ansi("Tous services"),
+    Ansi("Photocopieur"),
+    Ansi("Boissons"),
+    Ansi("Foyer"),
+    Ansi("Retard"),
+    Ansi("Service inconnu"),
 };
 
 const std::array<AnsiString, 3> TicketKindLabels = {"", "Forfait", "Ticket"};
 
-const std::array<AnsiString, 7> WeekdayLabels = {"lundi", "mardi", "mercredi", "jeudi",
+const std::array<AnsiString, 7> WeekdayLabels = {"lundi",    "mardi",  "mercredi", "jeudi",
                                                  "vendredi", "samedi", "dimanche"};
 
 TSQLConnection* CurrentConnection = nullptr;

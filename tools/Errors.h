@@ -13,8 +13,7 @@ class EMirvaneError : public std::exception
 public:
     explicit EMirvaneError(AnsiString message, int helpContext = 0)
         : m_message(std::move(message)), m_helpContext(helpContext)
-    {
-    }
+    {}
 
     const AnsiString& Message() const noexcept { return m_message; }
     int HelpContext() const noexcept { return m_helpContext; }

@@ -15,19 +15,20 @@ void WhenModal(std::function<void(QWidget*)> action, int timeoutMs)
     auto timer = new QTimer(qApp);
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, before, clock, action = std::move(action), timeoutMs] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal != before && modal->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            action(modal);
-            return;
-        }
-        if (clock->elapsed() > timeoutMs) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
+    QObject::connect(timer, &QTimer::timeout, timer,
+                     [timer, before, clock, action = std::move(action), timeoutMs] {
+                         QWidget* modal = QApplication::activeModalWidget();
+                         if (modal && modal != before && modal->isVisible()) {
+                             timer->stop();
+                             timer->deleteLater();
+                             action(modal);
+                             return;
+                         }
+                         if (clock->elapsed() > timeoutMs) {
+                             timer->stop();
+                             timer->deleteLater();
+                         }
+                     });
     timer->start(10);
 }
 

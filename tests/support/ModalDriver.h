@@ -28,8 +28,7 @@ private:
 };
 
 // Every top-level widget of a class, visible or not.
-template <class T>
-T* FindTopLevel()
+template <class T> T* FindTopLevel()
 {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* t = qobject_cast<T*>(w))

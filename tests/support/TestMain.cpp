@@ -27,8 +27,8 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QTemporaryDir home;
     setenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit().constData(), 1);
-    setenv("MIRVANE_MACHINE_REGISTRY", (home.path() + "/machine/HKEY_LOCAL_MACHINE.reg").toLocal8Bit().constData(),
-           1);
+    setenv("MIRVANE_MACHINE_REGISTRY",
+           (home.path() + "/machine/HKEY_LOCAL_MACHINE.reg").toLocal8Bit().constData(), 1);
     // The C library's messages in English and file names in UTF-8, whatever
     // the machine's language: the system texts the tests expect do not depend
     // on where they run (a test that wants another language runs a program
