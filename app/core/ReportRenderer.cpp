@@ -40,6 +40,19 @@ AnsiString RecordCountLine(long long count)
     return "Nombre d'enregistrements : " + std::to_string(count);
 }
 
+namespace {
+
+// The first `columns` fields of the result set, in order.
+std::vector<const TField*> ReportFields(TTarnClientDataSet& dataSet, size_t columns)
+{
+    std::vector<const TField*> fields;
+    for (size_t f = 0; f < columns; ++f)
+        fields.push_back(&dataSet.Fields(static_cast<int>(f)));
+    return fields;
+}
+
+} // namespace
+
 ReportLayout MeasureDataSet(TTarnClientDataSet& dataSet, const std::function<void()>& checkpoint)
 {
     ReportLayout layout;
@@ -52,9 +65,7 @@ ReportLayout MeasureDataSet(TTarnClientDataSet& dataSet, const std::function<voi
     // The widths need every value before the first line can be written: the
     // value texts are made again when the lines are written rather than
     // kept, so a large answer is never held twice as text.
-    std::vector<const TField*> fields;
-    for (size_t f = 0; f < columns; ++f)
-        fields.push_back(&dataSet.Fields(static_cast<int>(f)));
+    const std::vector<const TField*> fields = ReportFields(dataSet, columns);
     AnsiString cell;
     dataSet.First();
     while (!dataSet.Eof()) {
@@ -79,9 +90,7 @@ void WriteReportLines(TTarnClientDataSet& dataSet, const ReportLayout& layout, A
                       const std::function<void(AnsiString& buffer)>& flush, size_t flushAt)
 {
     const size_t columns = layout.widths.size();
-    std::vector<const TField*> fields;
-    for (size_t f = 0; f < columns; ++f)
-        fields.push_back(&dataSet.Fields(static_cast<int>(f)));
+    const std::vector<const TField*> fields = ReportFields(dataSet, columns);
     for (size_t f = 0; f < columns; ++f)
         AppendPadLeft(out, fields[f]->FieldName(), layout.widths[f]);
     out.push_back('\n');

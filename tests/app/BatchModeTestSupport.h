@@ -43,13 +43,26 @@ protected:
                                     const std::function<void(QProcess&)>& prepare = {})
     {
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("fr_FR.UTF-8"));
-        process.setProcessEnvironment(environment);
+        UseFrenchLocale(process);
         if (prepare)
             prepare(process);
         process.start(s_program, arguments);
         EXPECT_TRUE(process.waitForFinished(120000));
+        return Collect(process);
+    }
+
+    // The program's messages in French, whatever the machine's locale.
+    static void UseFrenchLocale(QProcess& process)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("fr_FR.UTF-8"));
+        process.setProcessEnvironment(environment);
+    }
+
+    // Status (-1 after a crash or a signal), standard output and standard
+    // error of an ended process.
+    static ProcessResult Collect(QProcess& process)
+    {
         ProcessResult result;
         result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
         result.out = process.readAllStandardOutput().toStdString();
@@ -64,9 +77,7 @@ protected:
                                       const std::function<bool()>& ready)
     {
         QProcess process;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("fr_FR.UTF-8"));
-        process.setProcessEnvironment(environment);
+        UseFrenchLocale(process);
         process.start(s_program, arguments);
         EXPECT_TRUE(process.waitForStarted(30000));
         QElapsedTimer waited;
@@ -77,11 +88,7 @@ protected:
         if (signal && process.state() == QProcess::Running)
             kill(static_cast<pid_t>(process.processId()), signal);
         EXPECT_TRUE(process.waitForFinished(120000));
-        ProcessResult result;
-        result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = process.readAllStandardOutput().toStdString();
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return Collect(process);
     }
 
     // True once `folder` holds a file that is not in `known` (the temporary
